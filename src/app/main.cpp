@@ -1,0 +1,21 @@
+// Process start: the main window first (its creation fetches the catalogue), then the
+// hidden installer window, then the event loop.
+#include "Unit1.h"
+#include "Unit2.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quenvo"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Quenvo"));
+    QApplication::setApplicationVersion(QStringLiteral("1.2"));
+
+    quenvo::Form1 = new quenvo::TForm1();
+    quenvo::Form2 = new quenvo::TForm2();
+    quenvo::Form1->show();
+    const int exitCode = QApplication::exec();
+    delete quenvo::Form2;
+    delete quenvo::Form1;
+    return exitCode;
+}

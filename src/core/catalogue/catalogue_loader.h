@@ -1,0 +1,56 @@
+// Reading the catalogue document into the catalogue tree.
+//
+// The document's top level is an object of categories; each category is an object of
+// applications; each application is an object of exactly 13 scalars whose order, not
+// names, says what they are. Runs on the GUI thread; the walk is not re-entrant.
+#pragma once
+
+#include "core/catalogue/catalog_tree.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <simdjson.h>
+#include <string>
+
+namespace quenvo {
+
+// A parsed document; the parser owns the memory the root element points into.
+struct JsonDocument {
+    std::unique_ptr<simdjson::dom::parser> Parser;
+    simdjson::dom::element Root;
+};
+
+// The working state of one walk.
+struct CatalogueWalkState {
+    CatalogNode* CurrentCategoryNode = nullptr;
+    TCatalogEntry* CurrentEntry = nullptr;
+    std::int32_t ValueCounter = 0;
+};
+
+// Raised for a null scalar in the catalogue.
+class NullValueError : public std::runtime_error {
+  public:
+    NullValueError() : std::runtime_error("Cannot convert data from Null value") {}
+};
+
+// The parsed document of a file, or nothing when the file is missing, unreadable,
+// empty or not well-formed JSON. Nothing is reported.
+std::optional<JsonDocument> LoadJsonFile(const std::string& path);
+
+// The recursive walk that creates nodes and fills their records.
+void WalkCatalogue(CatalogTree& tree, CatalogueWalkState& state, simdjson::dom::element value,
+                   bool topLevel);
+
+// Rebuilds the tree from the catalogue file and expands every node. A file that gives no
+// document, or whose top level is not an object, leaves the tree empty. A value that
+// cannot be read raises; the nodes made so far then stay, not expanded.
+void LoadCatalogue(CatalogTree& tree, CatalogueWalkState& state, const std::string& path);
+
+// Hides the first category, and with it its applications.
+void HideFirstCategory(CatalogTree& tree);
+
+// The text of a scalar: strings unchanged, numbers as their decimal text, "True"/"False".
+std::string ScalarText(simdjson::dom::element value);
+
+} // namespace quenvo

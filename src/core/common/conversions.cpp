@@ -1,0 +1,36 @@
+#include "core/common/conversions.h"
+
+#include <charconv>
+
+namespace quenvo {
+
+InvalidIntegerError::InvalidIntegerError(std::string_view text)
+    : std::runtime_error("\"" + std::string(text) + "\" is an invalid integer") {}
+
+std::int32_t StrToInt(std::string_view text) {
+    std::string_view digits = text;
+    if (!digits.empty() && digits.front() == '+') {
+        digits.remove_prefix(1);
+        if (!digits.empty() && digits.front() == '-') {
+            throw InvalidIntegerError(text);
+        }
+    }
+    std::int32_t value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) {
+        throw InvalidIntegerError(text);
+    }
+    return value;
+}
+
+std::string UpperCaseAscii(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return result;
+}
+
+} // namespace quenvo

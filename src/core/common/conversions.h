@@ -1,0 +1,25 @@
+// Conversions of catalogue text to numbers, with the errors the user sees when a
+// catalogue value is not what it should be.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace quenvo {
+
+// Raised when a text is not a decimal integer of the wanted range; the message names
+// the text, e.g. "\"12a\" is an invalid integer".
+class InvalidIntegerError : public std::runtime_error {
+  public:
+    explicit InvalidIntegerError(std::string_view text);
+};
+
+// A decimal integer with an optional sign, within the signed 32-bit range.
+std::int32_t StrToInt(std::string_view text);
+
+// ASCII-only upper-casing: a to z become A to Z, every other byte stays.
+std::string UpperCaseAscii(std::string_view text);
+
+} // namespace quenvo

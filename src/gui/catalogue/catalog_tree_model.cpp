@@ -1,0 +1,121 @@
+#include "catalogue/catalog_tree_model.h"
+
+namespace quenvo {
+
+CatalogTreeModel::CatalogTreeModel(QObject* parent) : QAbstractItemModel(parent) {
+    tree_.setListener(this);
+}
+
+CatalogTreeModel::~CatalogTreeModel() {
+    tree_.setListener(nullptr);
+}
+
+CatalogNode* CatalogTreeModel::nodeOf(const QModelIndex& index) {
+    return index.isValid() ? static_cast<CatalogNode*>(index.internalPointer()) : nullptr;
+}
+
+QModelIndex CatalogTreeModel::indexOf(const CatalogNode& node, int column) const {
+    return createIndex(node.index(), column, const_cast<CatalogNode*>(&node));
+}
+
+QModelIndex CatalogTreeModel::index(int row, int column, const QModelIndex& parent) const {
+    if (row < 0 || column < 0 || column >= TCatalogEntry::kFieldCount) {
+        return {};
+    }
+    const CatalogNode* parentNode = nodeOf(parent);
+    const auto& siblings = parentNode != nullptr ? parentNode->children() : tree_.topLevel();
+    if (static_cast<std::size_t>(row) >= siblings.size()) {
+        return {};
+    }
+    return createIndex(row, column, siblings[static_cast<std::size_t>(row)].get());
+}
+
+QModelIndex CatalogTreeModel::parent(const QModelIndex& child) const {
+    const CatalogNode* node = nodeOf(child);
+    if (node == nullptr || node->parent() == nullptr) {
+        return {};
+    }
+    return indexOf(*node->parent());
+}
+
+int CatalogTreeModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid() && parent.column() != 0) {
+        return 0;
+    }
+    const CatalogNode* node = nodeOf(parent);
+    return static_cast<int>(node != nullptr ? node->children().size() : tree_.topLevel().size());
+}
+
+int CatalogTreeModel::columnCount(const QModelIndex&) const {
+    return TCatalogEntry::kFieldCount;
+}
+
+QVariant CatalogTreeModel::data(const QModelIndex& index, int role) const {
+    const CatalogNode* node = nodeOf(index);
+    if (node == nullptr) {
+        return {};
+    }
+    switch (role) {
+    case Qt::DisplayRole:
+        if (const std::string* text = node->Entry.field(index.column())) {
+            return QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size()));
+        }
+        return QStringLiteral("Node");
+    case Qt::CheckStateRole:
+        if (index.column() != 0 || node->level() > 1) {
+            return {};
+        }
+        switch (node->checkState()) {
+        case CheckState::Checked:
+            return Qt::Checked;
+        case CheckState::Mixed:
+            return Qt::PartiallyChecked;
+        case CheckState::Unchecked:
+            return Qt::Unchecked;
+        }
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant CatalogTreeModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
+        return QString::fromUtf8(TCatalogEntry::columnCaption(section));
+    }
+    return QAbstractItemModel::headerData(section, orientation, role);
+}
+
+Qt::ItemFlags CatalogTreeModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) {
+        return Qt::NoItemFlags;
+    }
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+void CatalogTreeModel::structureAboutToChange() {
+    beginResetModel();
+}
+
+void CatalogTreeModel::structureChanged() {
+    endResetModel();
+    emit treeRebuilt();
+}
+
+void CatalogTreeModel::nodeChanged(const CatalogNode& node) {
+    emit dataChanged(indexOf(node, 0), indexOf(node, TCatalogEntry::kFieldCount - 1));
+}
+
+void CatalogTreeModel::visibilityChanged(const CatalogNode& node) {
+    emit rowVisibilityChanged(indexOf(node), node.visible());
+}
+
+void CatalogTreeModel::expansionChanged(const CatalogNode& node) {
+    emit rowExpansionChanged(indexOf(node), node.expanded());
+}
+
+void CatalogTreeModel::allNodesChanged() {
+    emit allRowsChanged();
+}
+
+} // namespace quenvo

@@ -1,0 +1,160 @@
+#include "platform/folders.h"
+#include "platform/wine_prefix.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace quenvo::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kDownloadFolderName = "filesdw_007";
+
+std::string withSeparator(std::string path) {
+    if (path.empty() || path.back() != '/') {
+        path.push_back('/');
+    }
+    return path;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A folder is ours when it is a real folder (not a link), owned by us and closed to
+// everyone else's writes.
+bool isPrivateFolderOfOurs(const std::string& path) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0) {
+        return false;
+    }
+    return S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
+           (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+std::string& programFolderOverride() {
+    static std::string path;
+    return path;
+}
+
+} // namespace
+
+char pathSeparator() {
+    return '/';
+}
+
+void setProgramFolderForTesting(const std::string& path) {
+    programFolderOverride() = path;
+}
+
+std::string programFolder() {
+    if (!programFolderOverride().empty()) {
+        return withSeparator(programFolderOverride());
+    }
+    std::error_code error;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", error);
+    if (error) {
+        return withSeparator(fs::current_path(error).string());
+    }
+    return withSeparator(exe.parent_path().string());
+}
+
+std::string temporaryFolder() {
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        std::string_view text(*entry);
+        const auto equals = text.find('=');
+        if (equals != std::string_view::npos &&
+            equalsIgnoringCase(text.substr(0, equals), "temp")) {
+            return std::string(text.substr(equals + 1));
+        }
+    }
+    if (const char* tmpdir = std::getenv("TMPDIR"); tmpdir != nullptr && *tmpdir != '\0') {
+        return tmpdir;
+    }
+    return "/tmp";
+}
+
+std::string prepareDownloadFolder(const std::string& temporary) {
+    const std::string path = withSeparator(temporary) + kDownloadFolderName;
+    if (mkdir(path.c_str(), 0700) == 0 || isPrivateFolderOfOurs(path)) {
+        return withSeparator(path);
+    }
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0) {
+        // The parent is missing or closed to us: downloads into it fail later, visibly.
+        return withSeparator(path);
+    }
+    std::string pattern = path + ".XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (mkdtemp(buffer.data()) != nullptr) {
+        return withSeparator(std::string(buffer.data()));
+    }
+    return withSeparator(path);
+}
+
+std::string portableProgramsFolder() {
+    return withSeparator(hostPathForWindowsPath("c:\\quenvo_portables\\"));
+}
+
+bool createFolder(const std::string& path) {
+    if (mkdir(path.c_str(), 0755) == 0) {
+        return true;
+    }
+    return folderExists(path);
+}
+
+bool folderExists(const std::string& path) {
+    std::error_code error;
+    return fs::is_directory(path, error);
+}
+
+void deleteFolderTree(const std::string& path) {
+    std::string folder = path;
+    while (folder.size() > 1 && folder.back() == '/') {
+        folder.pop_back();
+    }
+    std::error_code error;
+    // A link in the folder's place is removed, never followed.
+    if (fs::is_symlink(folder, error)) {
+        fs::remove(folder, error);
+        return;
+    }
+    if (!fs::is_directory(folder, error)) {
+        return;
+    }
+    // Files first, then sub-folders; the directory iterator does not follow links.
+    std::vector<fs::path> folders;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        if (entry.is_directory(error) && !entry.is_symlink(error)) {
+            folders.push_back(entry.path());
+        } else if (!fs::remove(entry.path(), error)) {
+            return;
+        }
+    }
+    for (const auto& sub : folders) {
+        deleteFolderTree(sub.string());
+    }
+    fs::remove(folder, error);
+}
+
+} // namespace quenvo::platform

@@ -1,0 +1,145 @@
+#include "Unit1.h"
+#include "app_instalados.h"
+#include "mi_about.h"
+#include "platform/folders.h"
+#include "support/http_server.h"
+#include "support/qt/dialogs.h"
+#include "support/sandbox.h"
+#include "ui_Unit1.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+#include <QTreeView>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace quenvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string app(const std::string& name) {
+    std::string json = "{";
+    for (int i = 1; i <= 12; ++i) {
+        json += "\"v" + std::to_string(i) + "\":\"" + (i == 6 ? "1024" : name) + "\",";
+    }
+    return json + "\"v13\":\"1\"}";
+}
+
+const std::string kCatalogue = "{\"Quenvo\":{\"Quenvo\":" + app("q") +
+                               "},\"Utilidades\":{\"Zipper\":" + app("z") +
+                               ",\"Notes\":" + app("n") + "}}";
+
+class StartupTest : public test::SandboxTest {
+  protected:
+    void SetUp() override {
+        fs::create_directories(sandbox.path("prefix/drive_c"));
+        fs::create_directories(sandbox.path("tmp"));
+        fs::create_directories(sandbox.path("program"));
+        platform::setProgramFolderForTesting(sandbox.path("program"));
+        ResetApplicationTerminationForTesting();
+        server.server().Get("/bdzal12.json",
+                            [this](const httplib::Request&, httplib::Response& res) {
+                                res.status = status;
+                                res.set_content(body, "application/json");
+                            });
+        server.start();
+        catalogue.emplace("QUENVO_CATALOG_URL", server.url("/bdzal12.json"));
+    }
+    void TearDown() override {
+        delete Form1;
+        platform::setProgramFolderForTesting({});
+    }
+
+    // Makes the main window as the process start does, shows it and waits for the load.
+    void startStore() {
+        Form1 = new TForm1();
+        Form1->show();
+        QTest::qWait(50);
+        QTRY_VERIFY_WITH_TIMEOUT(!FirstActivation, 3000);
+        QTest::qWait(700);
+    }
+    QLabel* label3() { return Form1->ui().Label3; }
+
+    test::HttpServer server;
+    test::ScopedEnv prefix{"WINEPREFIX", sandbox.path("prefix")};
+    test::ScopedEnv temp{"TEMP", sandbox.path("tmp")};
+    std::optional<test::ScopedEnv> catalogue;
+    int status = 200;
+    std::string body = kCatalogue;
+};
+
+TEST_F(StartupTest, LoadsTheCatalogueWithTheFirstCategoryHidden) {
+    startStore();
+    EXPECT_EQ(Form1->windowTitle(), "Quenvo 1.2 - Instala Aplicaciones Automaticamente");
+    EXPECT_EQ(Form1->centralWidget()->size(), QSize(851, 673));
+    EXPECT_EQ(label3()->text(), "Lista de Programas Cargado !");
+    EXPECT_EQ(test::ReadFile(sandbox.path("program/bdzal12.json")), kCatalogue);
+    EXPECT_EQ(DownloadFolder, sandbox.path("tmp") + "/filesdw_007/");
+    EXPECT_TRUE(fs::is_directory(DownloadFolder));
+    EXPECT_TRUE(fs::is_directory(sandbox.path("prefix/drive_c/quenvo_portables")));
+    EXPECT_EQ(StoreVersion, "1.2");
+    EXPECT_NE(Form_app_instalados, nullptr);
+    EXPECT_NE(Form_about, nullptr);
+
+    QTreeView* view = Form1->ui().VST;
+    const QAbstractItemModel* model = view->model();
+    ASSERT_EQ(model->rowCount(), 2);
+    EXPECT_TRUE(view->isRowHidden(0, {}));
+    EXPECT_FALSE(view->isRowHidden(1, {}));
+    const QModelIndex utilidades = model->index(1, 0);
+    EXPECT_TRUE(view->isExpanded(utilidades));
+    EXPECT_EQ(model->data(utilidades).toString(), "Utilidades");
+    EXPECT_EQ(model->data(model->index(1, 0, utilidades)).toString(), "Notes");
+    EXPECT_EQ(model->data(model->index(1, 2, utilidades)).toString(), "n");
+    EXPECT_EQ(model->data(model->index(0, 0, utilidades), Qt::CheckStateRole), Qt::Unchecked);
+}
+
+TEST_F(StartupTest, ALaterActivationDoesNotReload) {
+    startStore();
+    // Empty the stored catalogue: a reload would show an empty tree.
+    sandbox.write("program/bdzal12.json", "");
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    QTest::qWait(50);
+    QApplication::setActiveWindow(Form1);
+    QTest::qWait(700);
+    EXPECT_EQ(Form1->ui().VST->model()->rowCount(), 2);
+}
+
+TEST_F(StartupTest, AFailedFetchShowsOneErrorAndAnEmptyTree) {
+    status = 404;
+    test::DialogAnswerer answerer;
+    startStore();
+    ASSERT_EQ(answerer.seen().size(), 1u);
+    EXPECT_TRUE(answerer.seen()[0].Text.contains("404"));
+    EXPECT_EQ(Form1->ui().VST->model()->rowCount(), 0);
+    EXPECT_EQ(label3()->text(), "Lista de Programas Cargado !");
+    EXPECT_NE(Form_app_instalados, nullptr);
+    EXPECT_NE(Form_about, nullptr);
+}
+
+TEST_F(StartupTest, ABadValueIsShownAndTheTreeStaysPartial) {
+    body = "{\"Quenvo\":{\"Quenvo\":" + app("q") + "},\"Bad\":{\"A\":{\"x\":null}}}";
+    test::DialogAnswerer answerer;
+    startStore();
+    ASSERT_EQ(answerer.seen().size(), 1u);
+    EXPECT_EQ(answerer.seen()[0].Text, "Cannot convert data from Null value");
+    // The walk stopped before the first category could be hidden.
+    EXPECT_FALSE(Form1->ui().VST->isRowHidden(0, {}));
+}
+
+TEST_F(StartupTest, ClosingRemovesTheDownloadFolder) {
+    startStore();
+    sandbox.write("tmp/filesdw_007/sub/setup.exe", "MZ");
+    Form1->close();
+    EXPECT_FALSE(fs::exists(sandbox.path("tmp/filesdw_007")));
+    EXPECT_TRUE(fs::exists(sandbox.path("tmp")));
+    ResetApplicationTerminationForTesting();
+}
+
+} // namespace
+} // namespace quenvo

@@ -1,0 +1,66 @@
+#include "support/http_server.h"
+
+#include <chrono>
+#include <netinet/in.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace quenvo::test {
+
+HttpServer::HttpServer(Kind kind) : kind_(kind) {
+    if (kind_ == Kind::Tls) {
+        const std::string dir = QUENVO_TEST_CERT_DIR;
+        server_ = std::make_unique<httplib::SSLServer>((dir + "/server.pem").c_str(),
+                                                       (dir + "/server.key").c_str());
+    } else {
+        server_ = std::make_unique<httplib::Server>();
+    }
+}
+
+HttpServer::~HttpServer() {
+    stop();
+}
+
+void HttpServer::start() {
+    port_ = server_->bind_to_any_port("127.0.0.1");
+    if (port_ <= 0) {
+        throw std::runtime_error("cannot bind the test server");
+    }
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    // The socket already listens after bind; wait only for the accept loop to run.
+    while (!server_->is_running()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void HttpServer::stop() {
+    if (thread_.joinable()) {
+        server_->stop();
+        thread_.join();
+    }
+}
+
+std::string HttpServer::url(const std::string& path) const {
+    return std::string(kind_ == Kind::Tls ? "https" : "http") +
+           "://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+std::string HttpServer::caFile() {
+    return std::string(QUENVO_TEST_CERT_DIR) + "/ca.pem";
+}
+
+int ClosedPort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    const int port = ntohs(address.sin_port);
+    close(fd);
+    return port;
+}
+
+} // namespace quenvo::test
