@@ -50,6 +50,10 @@ class TForm1 : public QMainWindow {
     // The path of the catalogue file beside the program.
     static std::string CatalogFilePath();
 
+    // "Instalar Aplicaciones": turns the ticked, shown applications into jobs of the
+    // installer window and starts their downloads (Unit1_handoff.cpp).
+    void BitBtn5Click();
+
   protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
