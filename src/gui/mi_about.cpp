@@ -110,6 +110,11 @@ void TForm_about::applyDesign() {
         heading->setFont(font);
     }
 
+    ui_->SpeedButton1->setStyleSheet(QStringLiteral(
+        "QToolButton { background-color: #EEF1F6; border: 1px solid #C9D0DC; border-radius: 4px; }"
+        "QToolButton:hover { background-color: #DDE5F3; }"
+        "QToolButton:pressed { background-color: #C9D6EE; }"));
+
     connect(ui_->BitBtn1, &QPushButton::clicked, this, &TForm_about::BitBtn1Click);
     connect(ui_->BitBtn2, &QPushButton::clicked, this, &TForm_about::BitBtn2Click);
     connect(ui_->SpeedButton1, &QToolButton::clicked, this, &TForm_about::SpeedButton1Click);

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QTest>
 #include <QTimer>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -77,6 +78,10 @@ TEST_F(AboutWindowTest, ShowsTheMakerAndItsAddresses) {
     EXPECT_FALSE(about->ui().Label7->isVisible());
     EXPECT_EQ(about->ui().Image9->size(), QSize(471, 300));
     EXPECT_EQ(about->ui().Image5->size(), QSize(146, 60));
+    // QUENVO_ABOUT_SCREENSHOT names a file to keep a picture of the window in.
+    if (const char* path = std::getenv("QUENVO_ABOUT_SCREENSHOT")) {
+        EXPECT_TRUE(about->grab().save(QString::fromLocal8Bit(path), "PNG"));
+    }
 }
 
 TEST_F(AboutWindowTest, ACopyPutsTheAddressOnTheClipboardAndShowsCopiedForASecond) {
