@@ -3,13 +3,12 @@
 // once per user action; a summary per changed node (the events' own rhythm) is timed
 // beside it on smaller categories to show why.
 //
-// Usage: bench_check_tracking   (runs offscreen; prints milliseconds)
-#include "catalogue/catalog_tree_model.h"
-#include "catalogue/catalog_tree_view.h"
+// The same through the window's model and view is in bench_gui_check_tracking.
+//
+// Usage: bench_check_tracking   (prints milliseconds)
 #include "core/catalogue/check_tracking.h"
 #include "core/catalogue/selection_summary.h"
 
-#include <QApplication>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -68,39 +67,19 @@ double tickAndUntick(CatalogTree& tree, bool summaryPerEvent) {
 
 } // namespace
 
-int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-
+int main() {
     std::printf("%-46s %10s\n", "one tick of a category", "ms");
     for (int size : {1000, 10000, 100000}) {
         CatalogTree tree;
         fill(tree, size);
-        std::printf("core, summary once per action, %6d apps   %10.2f\n", size,
+        std::printf("summary once per action, %6d apps         %10.2f\n", size,
                     tickAndUntick(tree, false));
     }
     for (int size : {1000, 3000}) {
         CatalogTree tree;
         fill(tree, size);
-        std::printf("core, summary per event,       %6d apps   %10.2f\n", size,
+        std::printf("summary per event,       %6d apps         %10.2f\n", size,
                     tickAndUntick(tree, true));
-    }
-    // The same through the window's model and view, shown offscreen: every changed
-    // node also tells the view.
-    for (int size : {1000, 10000}) {
-        quenvo::CatalogTreeModel model;
-        quenvo::CatalogTreeView view;
-        view.setModel(&model);
-        view.setupColumns();
-        view.resize(819, 472);
-        fill(model.tree(), size);
-        view.expandAll();
-        view.show();
-        QApplication::processEvents();
-        const double ms = tickAndUntick(model.tree(), false);
-        double paint = millisecondsOf([&] { QApplication::processEvents(); });
-        std::printf("view, summary once per action, %6d apps   %10.2f  (+%.2f repaint)\n", size, ms,
-                    paint);
     }
     return 0;
 }
