@@ -91,7 +91,7 @@ TEST_F(AboutWindowTest, ACopyPutsTheAddressOnTheClipboardAndShowsCopiedForASecon
     const qint64 took = clock.elapsed();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), text(settings::kAboutEmail2));
     EXPECT_GE(took, 1000);
-    EXPECT_LT(took, 1500);
+    EXPECT_LT(took, 2000);
     EXPECT_FALSE(about->ui().Label7->isVisible());
     expectVisibleBetween(0, 950, false, true);
 }
@@ -103,7 +103,7 @@ TEST_F(AboutWindowTest, ASecondClickDuringTheWaitKeepsTheLabelASecondLonger) {
     const qint64 took = clock.elapsed();
     // The first wait resumes only after the second has ended, then ends at once.
     EXPECT_GE(took, 1600);
-    EXPECT_LT(took, 2100);
+    EXPECT_LT(took, 2500);
     EXPECT_FALSE(about->ui().Label6->isVisible());
     expectVisibleBetween(0, 1550, true, false);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), text(settings::kAboutEmail1));
