@@ -198,10 +198,6 @@ void TForm1::layoutAnchoredControls() {
     ui_->BitBtn5->move(665 + dx, 613 + dy);
 }
 
-} // namespace quenvo
-
-namespace quenvo {
-
 namespace {
 
 void openAddress(std::string_view address) {
