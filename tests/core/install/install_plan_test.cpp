@@ -26,8 +26,8 @@ TEST(DerivedTexts, BaseNameAndExeName) {
     }
 }
 
-const InstallFolders kWindows{"C:\\Users\\Ana María\\Temp\\filesdw_007\\",
-                              "c:\\quenvo_portables\\", '\\'};
+const InstallFolders kWindows{"C:\\Users\\Ana María\\Temp\\filesdw_007\\", "c:\\quenvo_portables\\",
+                              '\\'};
 
 // The command line that the runner starts for each kind, and what else it does.
 TEST(InstallPlan, CommandLineOfEachKind) {

@@ -121,8 +121,7 @@ TEST_F(FakeWineTest, WindowsProgramsRunThroughWineWithWindowsPaths) {
         EXPECT_EQ(test::ReadFile(sandbox.path("wine.txt")), expected);
         EXPECT_EQ(test::ReadFile(sandbox.path("wineprefix.txt")), sandbox.path("prefix") + "\n");
         // The registry files are current once the prefix's server has gone.
-        EXPECT_EQ(test::ReadFile(sandbox.path("wineserver.txt")),
-                  sandbox.path("prefix") + "|-w\n");
+        EXPECT_EQ(test::ReadFile(sandbox.path("wineserver.txt")), sandbox.path("prefix") + "|-w\n");
     }
 }
 
