@@ -3,32 +3,25 @@
 
 Usage: demo/make-packages.py OUTPUT_FOLDER
 
-Writes into OUTPUT_FOLDER:
-  NotasPortable.zip   kind "p1": a folder NotasPortable holding NotasPortable.exe
-  RelojPortable.exe   kind "p3": a single program
-  CalculadoraSetup.exe kind "3": a setup program started without switches
-  AgendaSetup.zip     kind "4": an archive holding the setup program AgendaSetup.exe
-  packages.tsv        one line per package: application name, file name, size in bytes,
-                      kind, switches, search name, version (for writing the catalogue)
+Writes into OUTPUT_FOLDER the packages that the demo catalogue (make-catalog.py) offers:
+  NotasPortable.zip  kind "p1": a folder NotasPortable holding NotasPortable.exe
+  RelojPortable.exe  kind "p3": a single program
+  CalcPortable.exe   kind "p3": a single program (the demo prefix lists it as installed)
+  EditorSetup.exe    kind "3": a setup program started without switches
+  VisorSetup.zip     kind "4": an archive holding the setup program VisorSetup.exe
 
 On Linux without Wine the store runs files that are not Windows programs directly, so the
 "programs" here are small shell scripts. The two setup programs record themselves the way
 a real setup program does: they add an uninstall key to the prefix's machine registry
-($WINEPREFIX/system.reg, Wine's text format), so that the store's reconciliation after
-installing finds them by their search names and marks them installed. They refuse to run
-when WINEPREFIX is not set, so that they never touch a prefix that is not the demo's.
+($WINEPREFIX/system.reg, Wine's text format) whose display name is the catalogue's search
+name, so that the store's reconciliation after installing marks them installed. They
+refuse to run when WINEPREFIX is not set, so that they never touch another prefix.
 """
 
 import os
 import stat
 import sys
 import zipfile
-
-# (application, key under Uninstall, display name, version, folder under Program Files)
-SETUPS = {
-    "CalculadoraSetup.exe": ("Calculadora", "QuenvoDemoCalculadora", "Calculadora Demo", "1.0"),
-    "AgendaSetup.exe": ("Agenda", "QuenvoDemoAgenda", "Agenda Demo", "2.1"),
-}
 
 # What a real system.reg begins with; Wine reads any file that starts with the first line.
 REGISTRY_HEADER = "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win64\n"
@@ -100,31 +93,21 @@ def main():
         sys.exit("usage: make-packages.py OUTPUT_FOLDER")
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
-    rows = []
 
     with zipfile.ZipFile(os.path.join(out, "NotasPortable.zip"), "w") as archive:
         zip_add(archive, "NotasPortable/")
-        zip_add(archive, "NotasPortable/NotasPortable.exe", portable_program("Notas portátil"))
-        zip_add(archive, "NotasPortable/leeme.txt", "Notas portátil de demostración\n")
-    rows.append(("Notas Portable", "NotasPortable.zip", "p1", "", "NotasPortable", "1.0"))
-
-    write_executable(os.path.join(out, "RelojPortable.exe"), portable_program("Reloj portátil"))
-    rows.append(("Reloj Portable", "RelojPortable.exe", "p3", "", "RelojPortable", "3.2"))
-
-    app, key, display, version = SETUPS["CalculadoraSetup.exe"]
-    write_executable(os.path.join(out, "CalculadoraSetup.exe"), setup_program(key, display, version))
-    rows.append((app, "CalculadoraSetup.exe", "3", "", display, version))
-
-    app, key, display, version = SETUPS["AgendaSetup.exe"]
-    with zipfile.ZipFile(os.path.join(out, "AgendaSetup.zip"), "w") as archive:
-        zip_add(archive, "AgendaSetup.exe", setup_program(key, display, version))
-    rows.append((app, "AgendaSetup.zip", "4", "/S", display, version))
-
-    with open(os.path.join(out, "packages.tsv"), "w", encoding="utf-8") as manifest:
-        for name, file_name, kind, switches, search, version in rows:
-            size = os.path.getsize(os.path.join(out, file_name))
-            manifest.write("\t".join((name, file_name, str(size), kind, switches, search, version)))
-            manifest.write("\n")
+        zip_add(archive, "NotasPortable/NotasPortable.exe", portable_program("Notas portables"))
+        zip_add(archive, "NotasPortable/leeme.txt", "Bloc de notas portable de demostración\n")
+    write_executable(os.path.join(out, "RelojPortable.exe"), portable_program("Reloj portable"))
+    write_executable(os.path.join(out, "CalcPortable.exe"), portable_program("Calculadora"))
+    write_executable(
+        os.path.join(out, "EditorSetup.exe"),
+        setup_program("QuenvoDemoEditor", "Quenvo Demo Editor", "3.0"),
+    )
+    with zipfile.ZipFile(os.path.join(out, "VisorSetup.zip"), "w") as archive:
+        zip_add(
+            archive, "VisorSetup.exe", setup_program("QuenvoDemoVisor", "Quenvo Demo Visor", "1.5")
+        )
 
 
 if __name__ == "__main__":

@@ -1,51 +1,61 @@
+#include "core/catalogue/catalogue_loader.h"
 #include "core/install/install_executor.h"
 #include "support/lnk_reader.h"
 #include "support/sandbox.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <sstream>
 
 namespace quenvo::install {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The demo's packages, made by its generator, installed one after another into a fake
-// prefix as the runner would: every kind succeeds, the portable programs get their
-// shortcuts and the setup programs leave their uninstall keys in the registry.
-TEST(DemoPackages, InstallIntoAFakePrefix) {
+// The demo as the store meets it: its packages and its catalogue made by the demo's own
+// generators, every application installed one after another into a fake prefix as the
+// runner does. Every kind succeeds, the portable programs get their shortcuts and the
+// setup programs leave uninstall keys named by the catalogue's search names.
+TEST(DemoPackages, EveryApplicationOfTheDemoCatalogueInstalls) {
     test::Sandbox sandbox;
     test::ScopedEnv prefix("WINEPREFIX", sandbox.path("prefix"));
-    const fs::path generator = fs::path(__FILE__).parent_path() / "../../../demo/make-packages.py";
-    const InstallFolders folders{sandbox.path("packages") + "/",
+    const fs::path demo = fs::path(__FILE__).parent_path() / "../../../demo";
+    const InstallFolders folders{sandbox.path("www/packages") + "/",
                                  sandbox.path("prefix/drive_c/quenvo_portables") + "/", '/'};
     const std::string desktop = sandbox.path("prefix/drive_c/users/demo/Desktop");
+    ASSERT_TRUE(
+        test::RunAndCapture({"bash", (demo / "make-prefix.sh").string(), sandbox.path("prefix")}));
     fs::create_directories(folders.portableProgramsFolder);
-    fs::create_directories(desktop);
-    ASSERT_TRUE(test::RunAndCapture({"python3", generator.string(), sandbox.path("packages")}));
+    ASSERT_TRUE(test::RunAndCapture(
+        {"python3", (demo / "make-packages.py").string(), sandbox.path("www/packages")}));
+    ASSERT_TRUE(test::RunAndCapture({"python3", (demo / "make-catalog.py").string(),
+                                     "https://127.0.0.1:1/", sandbox.path("www/bdzal12.json")}));
 
-    std::istringstream manifest(sandbox.read("packages/packages.tsv"));
-    std::string line;
+    CatalogTree tree;
+    CatalogueWalkState walk;
+    LoadCatalogue(tree, walk, sandbox.path("www/bdzal12.json"));
     std::vector<std::string> kinds;
-    while (std::getline(manifest, line)) {
-        std::vector<std::string> fields;
-        std::istringstream columns(line);
-        for (std::string field; std::getline(columns, field, '\t');) {
-            fields.push_back(field);
+    std::vector<std::string> searchNames;
+    tree.forEachNode([&](CatalogNode& node) {
+        const TCatalogEntry& app = node.Entry;
+        if (node.parent() == nullptr || !IsInstallKind(app.Flag1)) {
+            return;
         }
-        ASSERT_GE(fields.size(), 5U) << line;
-        EXPECT_EQ(fs::file_size(folders.downloadFolder + fields[1]), std::stoull(fields[2]));
-        const auto plan = PlanInstall({fields[1], fields[3], fields[4]}, folders);
-        ASSERT_TRUE(plan) << line;
+        const std::string package = folders.downloadFolder + app.ExeName;
+        EXPECT_EQ(std::to_string(fs::file_size(package)), app.DownloadSizeBytes) << app.Name;
+        const auto plan = PlanInstall({app.ExeName, app.Flag1, app.Flag2}, folders);
+        ASSERT_TRUE(plan);
         EXPECT_EQ(ExecuteInstallPlan(*plan, SystemInstallOperations([&] { return desktop; })),
                   "Exito")
-            << line;
-        kinds.push_back(fields[3]);
-    }
-    EXPECT_EQ(kinds, (std::vector<std::string>{"p1", "p3", "3", "4"}));
+            << app.Name;
+        kinds.push_back(app.Flag1);
+        if (app.Flag1 == "3" || app.Flag1 == "4") {
+            searchNames.push_back(app.SearchName);
+        }
+    });
+    std::sort(kinds.begin(), kinds.end());
+    EXPECT_EQ(kinds, (std::vector<std::string>{"3", "4", "p1", "p3", "p3"}));
 
-    for (const std::string name : {"NotasPortable", "RelojPortable"}) {
+    for (const std::string name : {"NotasPortable", "RelojPortable", "CalcPortable"}) {
         EXPECT_TRUE(
             fs::is_regular_file(folders.portableProgramsFolder + name + "/" + name + ".exe"));
         const auto link = test::ReadLinkWithLnkinfo(desktop + "/" + name + ".lnk");
@@ -54,8 +64,11 @@ TEST(DemoPackages, InstallIntoAFakePrefix) {
     }
     const std::string registry = sandbox.read("prefix/system.reg");
     EXPECT_TRUE(registry.starts_with("WINE REGISTRY Version 2\n"));
-    EXPECT_NE(registry.find("\"DisplayName\"=\"Calculadora Demo\""), std::string::npos);
-    EXPECT_NE(registry.find("\"DisplayName\"=\"Agenda Demo\""), std::string::npos);
+    ASSERT_EQ(searchNames.size(), 2U);
+    for (const auto& searchName : searchNames) {
+        EXPECT_NE(registry.find("\"DisplayName\"=\"" + searchName + "\""), std::string::npos)
+            << searchName;
+    }
 }
 
 } // namespace
