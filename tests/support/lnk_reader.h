@@ -3,7 +3,6 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace quenvo::test {
 
@@ -15,9 +14,5 @@ struct LinkSettings {
 
 // What lnkinfo reads from the link file, or nothing when it cannot parse it.
 std::optional<LinkSettings> ReadLinkWithLnkinfo(const std::string& linkPath);
-
-// Runs a program (found on PATH, no shell) and returns what it wrote to standard output,
-// or nothing when it could not run or did not end with code 0.
-std::optional<std::string> RunAndCapture(const std::vector<std::string>& argv);
 
 } // namespace quenvo::test

@@ -149,7 +149,9 @@ bool WriteEntry(zip_t* archive, const PlannedEntry& planned, const fs::path& des
 
 bool ExtractArchive(const std::string& archivePath, const std::string& folder) {
     int openError = 0;
-    Archive archive(zip_open(archivePath.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &openError));
+    // No ZIP_CHECKCONS: it refuses sound archives that Info-ZIP writes with data descriptors
+    // or zip64 records. Damaged data is still caught by the checksum of every entry read.
+    Archive archive(zip_open(archivePath.c_str(), ZIP_RDONLY, &openError));
     if (!archive) {
         return false;
     }

@@ -1,6 +1,7 @@
 #include "core/catalogue/catalogue_loader.h"
 #include "core/install/install_executor.h"
 #include "support/lnk_reader.h"
+#include "support/run_capture.h"
 #include "support/sandbox.h"
 
 #include <filesystem>
