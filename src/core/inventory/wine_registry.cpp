@@ -454,12 +454,18 @@ WineRegistry WineRegistry::parse(std::string_view text) {
 }
 
 WineRegistry WineRegistry::load(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return WineRegistry();
-    }
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) {
+    std::string text;
+    try {
+        std::ifstream file(path, std::ios::binary);
+        if (!file) {
+            return WineRegistry();
+        }
+        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        if (file.bad()) {
+            return WineRegistry();
+        }
+    } catch (const std::exception&) {
+        // A folder in the file's place, or a read error.
         return WineRegistry();
     }
     return parse(text);
