@@ -1,7 +1,7 @@
 #include "core/inventory/wine_registry.h"
 
+#include <algorithm>
 #include <fstream>
-#include <iterator>
 #include <optional>
 
 namespace quenvo {
@@ -449,6 +449,17 @@ WineRegistry::WineRegistry() {
 
 WineRegistry WineRegistry::parse(std::string_view text) {
     WineRegistry registry;
+    // Room for one key per section line, so that the tables grow once.
+    std::size_t sections = 0;
+    for (std::size_t at = text.find("\n["); at != std::string_view::npos;
+         at = text.find("\n[", at + 2)) {
+        ++sections;
+    }
+    // A real section line with its time stamp takes far more than 32 bytes; the bound keeps
+    // a file of bare brackets from reserving more memory than its own size warrants.
+    sections = std::min(sections, text.size() / 32) + 16;
+    registry.keys_.reserve(sections);
+    registry.childIndex_.reserve(sections);
     WineRegistryParser(registry, text).run();
     return registry;
 }
@@ -460,7 +471,12 @@ WineRegistry WineRegistry::load(const std::string& path) {
         if (!file) {
             return WineRegistry();
         }
-        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        // Read in large blocks: the file may be tens of megabytes.
+        std::string block(1 << 20, '\0');
+        while (file.read(block.data(), static_cast<std::streamsize>(block.size())) ||
+               file.gcount() > 0) {
+            text.append(block.data(), static_cast<std::size_t>(file.gcount()));
+        }
         if (file.bad()) {
             return WineRegistry();
         }
