@@ -9,6 +9,7 @@
 #include "core/settings.h"
 #include "mi_about.h"
 #include "platform/folders.h"
+#include "reconciliation.h"
 #include "ui_Unit1.h"
 
 #include <QCloseEvent>
@@ -150,7 +151,9 @@ void TForm1::RefreshCatalogue() {
         LoadCatalogue(catalogue(), CatalogueWalk, CatalogFilePath());
         HideFirstCategory(catalogue());
         Delay(500);
+        MarkInstalled();
         catalogue().refresh();
+        CheckStoreUpdate();
     } catch (const std::exception& error) {
         ShowErrorBox(this, error);
     }
