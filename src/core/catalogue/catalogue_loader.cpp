@@ -98,11 +98,13 @@ void WalkCatalogue(CatalogTree& tree, CatalogueWalkState& state, simdjson::dom::
         }
         break;
     }
-    case element_type::ARRAY:
-        for (const auto element : value.get_array().value_unsafe()) {
+    case element_type::ARRAY: {
+        const simdjson::dom::array array = value.get_array().value_unsafe();
+        for (const auto element : array) {
             WalkCatalogue(tree, state, element, false);
         }
         break;
+    }
     default:
         writeScalar(state, value);
         break;
