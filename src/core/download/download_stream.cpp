@@ -32,9 +32,9 @@ TFileStream::TFileStream(const std::string& path, Mode mode) {
     // bytes until the worker knows where the answer's body starts.
     file_ = std::fopen(path.c_str(), mode == Mode::OpenExisting ? "r+b" : "w+b");
     if (file_ == nullptr) {
-        throw std::runtime_error((mode == Mode::OpenExisting ? "Unable to open file \""
-                                                             : "Unable to create file \"") +
-                                 path + "\": " + std::strerror(errno));
+        throw std::runtime_error(
+            (mode == Mode::OpenExisting ? "Unable to open file \"" : "Unable to create file \"") +
+            path + "\": " + std::strerror(errno));
     }
 }
 

@@ -94,6 +94,7 @@ std::int32_t toInt32(double value) {
 struct ProbeState {
     CURL* Handle = nullptr;
     std::string ContentLength;
+    bool Location = false;
     long Status = 0;
     bool HeadersDone = false;
 };
@@ -104,11 +105,16 @@ std::size_t probeHeader(char* data, std::size_t size, std::size_t count, void* u
     const std::string_view line(data, bytes);
     if (line.starts_with("HTTP/")) {
         state->ContentLength.clear();
+        state->Location = false;
         return bytes;
     }
     std::string_view value;
     if (headerValue(line, "Content-Length", value)) {
         state->ContentLength = value;
+        return bytes;
+    }
+    if (headerValue(line, "Location", value)) {
+        state->Location = true;
         return bytes;
     }
     if (!trim(line).empty()) {
@@ -118,9 +124,7 @@ std::size_t probeHeader(char* data, std::size_t size, std::size_t count, void* u
     // one is all the probe wants, so it stops before any body arrives.
     long status = 0;
     curl_easy_getinfo(state->Handle, CURLINFO_RESPONSE_CODE, &status);
-    char* redirect = nullptr;
-    curl_easy_getinfo(state->Handle, CURLINFO_REDIRECT_URL, &redirect);
-    if (status / 100 == 1 || (status / 100 == 3 && redirect != nullptr)) {
+    if (status / 100 == 1 || (status / 100 == 3 && state->Location)) {
         return bytes;
     }
     state->Status = status;

@@ -9,7 +9,8 @@ namespace quenvo::platform {
 namespace {
 
 void* runBody(void* argument) {
-    const std::unique_ptr<std::function<void()>> body(static_cast<std::function<void()>*>(argument));
+    const std::unique_ptr<std::function<void()>> body(
+        static_cast<std::function<void()>*>(argument));
     (*body)();
     return nullptr;
 }
