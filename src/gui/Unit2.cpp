@@ -138,9 +138,14 @@ TInstallJob& TForm2::AddJob() {
     return jobs_->append();
 }
 
+void TForm2::SetProgressLine(const QString& line) {
+    ui_->Panel1->setText(line);
+    emit progressLineChanged(line);
+}
+
 void TForm2::ShowProgressLine() {
-    ui_->Panel1->setText(QStringLiteral("Descargando Software ") + number(CompletedDownloads) +
-                         QStringLiteral(" de ") + number(TotalDownloads));
+    SetProgressLine(QStringLiteral("Descargando Software ") + number(CompletedDownloads) +
+                    QStringLiteral(" de ") + number(TotalDownloads));
 }
 
 TInstallJob* TForm2::JobOf(const TDownload& sender) {
@@ -204,7 +209,7 @@ void TForm2::StartDownloads() {
         worker->Download(job.Url, DownloadFolder + job.FileName);
     }
     jobs_->allJobsChanged();
-    ui_->Panel1->setText(QStringLiteral("Descargando Software 1 de ") + number(TotalDownloads));
+    SetProgressLine(QStringLiteral("Descargando Software 1 de ") + number(TotalDownloads));
 }
 
 void TForm2::DownloadProgress(TDownload& sender, const std::string&, const std::string&,
@@ -266,7 +271,7 @@ void TForm2::WorkerTerminated(TDownload& sender) {
     }
     // Set before the pause: terminations that arrive during it find the run handed over.
     handedOver_ = true;
-    ui_->Panel1->setText(QStringLiteral("Todas las Descargas Completada !!"));
+    SetProgressLine(QStringLiteral("Todas las Descargas Completada !!"));
     InstallTotal = TotalDownloads;
     Delay(2000);
     if (ApplicationTerminating()) {

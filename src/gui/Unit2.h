@@ -62,6 +62,10 @@ class TForm2 : public QWidget {
     // The close guard's wait without events; tests shorten it.
     static void SetCloseWaitForTesting(int milliseconds);
 
+  signals:
+    // Panel1 shows a new progress line.
+    void progressLineChanged(const QString& line);
+
   protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -69,6 +73,7 @@ class TForm2 : public QWidget {
     void StopSelectedJobs();
     void RecountDownloads();
     void ShowProgressLine();
+    void SetProgressLine(const QString& line);
     void VDTContextMenu(const QPoint& position);
     TInstallJob* JobOf(const TDownload& sender);
 
