@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "core/catalogue/catalogue_fetch.h"
+#include "support/http_server.h"
+#include "support/sandbox.h"
+
+namespace quenvo {
+namespace {
+
+constexpr const char* kDocument = "{\"Sistema\":{},\"Juegos\":{}}";
+
+class CatalogueFetchTest : public test::SandboxTest {
+protected:
+    void SetUp() override {
+        server.server().Get("/bdzal12.json", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(kDocument, "application/json");
+        });
+        server.server().Get("/missing.json", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 404;
+            res.set_content("<html>not here</html>", "text/html");
+        });
+        server.server().Get("/moved.json", [](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("/bdzal12.json");
+        });
+        // Promises more than it sends, then drops the connection.
+        server.server().Get("/cut.json", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(1000, "application/json",
+                                     [](size_t offset, size_t, httplib::DataSink& sink) {
+                                         if (offset > 0) {
+                                             return false;
+                                         }
+                                         sink.write("{\"Sistema\":", 11);
+                                         return true;
+                                     });
+        });
+        server.server().Get("/stall.json", [](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("application/json", [](size_t, httplib::DataSink& sink) {
+                sink.write("{", 1);
+                std::this_thread::sleep_for(std::chrono::seconds(2));
+                return false;
+            });
+        });
+        server.start();
+        target = sandbox.write("bdzal12.json", "old content");
+    }
+
+    std::string fetchError(const std::string& url, FetchLimits limits = {}) {
+        try {
+            FetchCatalogue(url, target, limits);
+        } catch (const FetchError& error) {
+            return error.what();
+        }
+        return "no error";
+    }
+
+    test::HttpServer server;
+    std::string target;
+};
+
+TEST_F(CatalogueFetchTest, StoresTheDocumentExactlyAsReceived) {
+    FetchCatalogue(server.url("/bdzal12.json"), target);
+    EXPECT_EQ(test::ReadFile(target), kDocument);
+}
+
+TEST_F(CatalogueFetchTest, FailuresNameTheirCauseAndLeaveNoOldContent) {
+    struct Case {
+        std::string url;
+        std::string mentions;
+    };
+    const std::vector<Case> cases = {
+        {server.url("/missing.json"), "404"},
+        {server.url("/moved.json"), "302"},
+        {"http://127.0.0.1:" + std::to_string(test::ClosedPort()) + "/bdzal12.json", "onnect"},
+        {server.url("/cut.json"), "Unable to download"},
+        {"ftp://127.0.0.1/bdzal12.json", "Unable to download"},
+    };
+    for (const Case& c : cases) {
+        sandbox.write("bdzal12.json", "old content");
+        const std::string message = fetchError(c.url);
+        EXPECT_NE(message.find(c.mentions), std::string::npos) << c.url << ": " << message;
+        const std::string left = test::ReadFile(target);
+        EXPECT_TRUE(left.empty() || left == "{\"Sistema\":") << c.url << ": " << left;
+    }
+}
+
+TEST_F(CatalogueFetchTest, AStalledTransferGivesUp) {
+    const std::string message = fetchError(server.url("/stall.json"), FetchLimits{30, 1});
+    EXPECT_NE(message.find("Unable to download"), std::string::npos) << message;
+}
+
+TEST_F(CatalogueFetchTest, AFileThatCannotBeCreatedIsAnError) {
+    target = sandbox.path("no/such/folder/bdzal12.json");
+    EXPECT_NE(fetchError(server.url("/bdzal12.json")).find("Unable to create file"),
+              std::string::npos);
+}
+
+class CatalogueFetchTlsTest : public test::SandboxTest {
+protected:
+    void SetUp() override {
+        server.server().Get("/bdzal12.json", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(kDocument, "application/json");
+        });
+        server.start();
+    }
+    test::HttpServer server{test::HttpServer::Kind::Tls};
+};
+
+TEST_F(CatalogueFetchTlsTest, TrustsTheExtraCaAndRefusesWithoutIt) {
+    const std::string target = sandbox.path("bdzal12.json");
+    {
+        test::ScopedEnv noExtra("QUENVO_CA_BUNDLE", std::nullopt);
+        EXPECT_THROW(FetchCatalogue(server.url("/bdzal12.json"), target), FetchError);
+    }
+    test::ScopedEnv extra("QUENVO_CA_BUNDLE", test::HttpServer::caFile());
+    FetchCatalogue(server.url("/bdzal12.json"), target);
+    EXPECT_EQ(test::ReadFile(target), kDocument);
+}
+
+} // namespace
+} // namespace quenvo
