@@ -36,6 +36,8 @@ TFileStream::TFileStream(const std::string& path, Mode mode) {
             (mode == Mode::OpenExisting ? "Unable to open file \"" : "Unable to create file \"") +
             path + "\": " + std::strerror(errno));
     }
+    // The worker writes whole network buffers: each goes to the file in one call.
+    std::setvbuf(file_, nullptr, _IONBF, 0);
 }
 
 TFileStream::~TFileStream() {
@@ -46,29 +48,38 @@ std::int64_t TFileStream::Read(void* buffer, std::int64_t count) {
     if (count <= 0) {
         return 0;
     }
-    return static_cast<std::int64_t>(std::fread(buffer, 1, static_cast<std::size_t>(count), file_));
+    const auto read =
+        static_cast<std::int64_t>(std::fread(buffer, 1, static_cast<std::size_t>(count), file_));
+    position_ += read;
+    return read;
 }
 
 std::int64_t TFileStream::Write(const void* buffer, std::int64_t count) {
     if (count <= 0) {
         return 0;
     }
-    return static_cast<std::int64_t>(
-        std::fwrite(buffer, 1, static_cast<std::size_t>(count), file_));
+    const auto written =
+        static_cast<std::int64_t>(std::fwrite(buffer, 1, static_cast<std::size_t>(count), file_));
+    position_ += written;
+    return written;
 }
 
 std::int64_t TFileStream::Seek(std::int64_t offset, SeekOrigin origin) {
+    if (origin == SeekOrigin::Current && offset == 0) {
+        return position_;
+    }
 #ifdef _WIN32
     if (_fseeki64(file_, offset, whence(origin)) != 0) {
         return -1;
     }
-    return _ftelli64(file_);
+    position_ = _ftelli64(file_);
 #else
     if (fseeko(file_, static_cast<off_t>(offset), whence(origin)) != 0) {
         return -1;
     }
-    return static_cast<std::int64_t>(ftello(file_));
+    position_ = static_cast<std::int64_t>(ftello(file_));
 #endif
+    return position_;
 }
 
 bool TFileStream::SetSize(std::int64_t size) {

@@ -45,6 +45,8 @@ class TFileStream : public TStream {
 
   private:
     std::FILE* file_ = nullptr;
+    // Kept here: asking the C library for it costs a system call per write.
+    std::int64_t position_ = 0;
 };
 
 class TDownloadStream;

@@ -190,6 +190,22 @@ TEST_F(DownloadRunTest, ProgressShowsRoundedPercentagesAndCancelsStoppedJobs) {
     EXPECT_LT(fs::file_size(DownloadFolder + "big.exe"), 200000u);
 }
 
+TEST_F(DownloadRunTest, ARightClickSelectsTheRowBeforeTheMenuOpens) {
+    addJob("A", "/file/a.exe", "a.exe");
+    addJob("B", "/file/b.exe", "b.exe");
+    form->show();
+    QTreeView* tree = form->ui().VDT;
+    // Empty space with nothing selected: no menu.
+    emit tree->customContextMenuRequested(QPoint(10, 200));
+    EXPECT_FALSE(form->PopupMenu1()->isVisible());
+    const QPoint secondRow = tree->visualRect(tree->model()->index(1, 0)).center();
+    emit tree->customContextMenuRequested(secondRow);
+    EXPECT_TRUE(tree->selectionModel()->isRowSelected(1, {}));
+    EXPECT_FALSE(tree->selectionModel()->isRowSelected(0, {}));
+    EXPECT_TRUE(form->PopupMenu1()->isVisible());
+    form->PopupMenu1()->hide();
+}
+
 TEST_F(DownloadRunTest, TheWindowHasItsDesign) {
     EXPECT_EQ(form->windowTitle(), "Quenvo - Instalando Programas");
     EXPECT_EQ(form->size(), QSize(464, 458));
