@@ -225,6 +225,13 @@ TDownload::TDownload(Synchronize synchronize)
 }
 
 TDownload::~TDownload() {
+    // The handlers and their captures go first: once the worker leaves the registry, its
+    // owner may free what they refer to.
+    OnDownloadProgress = nullptr;
+    OnDownloadError = nullptr;
+    OnDownloadCompleted = nullptr;
+    OnTerminate = nullptr;
+    synchronize_ = nullptr;
     {
         Registry& live = registry();
         const std::lock_guard lock(live.Mutex);
