@@ -241,6 +241,7 @@ int main(int argc, char** argv) {
         "-f"};
     std::vector<std::string> aria2Command = {"aria2c",
                                              "-q",
+                                             "-Z",
                                              "-j",
                                              std::to_string(count),
                                              "-x",
@@ -273,6 +274,7 @@ int main(int argc, char** argv) {
             fs::remove_all(root / "aria2");
             fs::create_directories(root / "aria2");
             aria2.push_back(runProgram(aria2Command));
+            aria2.back().Ok = aria2.back().Ok && sameSizes(root / "aria2", count, size);
         }
     }
     rusage peak{};
@@ -297,8 +299,8 @@ int main(int argc, char** argv) {
     std::printf("ratio ours/curl: wall %.3f, cpu %.3f\n", o.Wall / c.Wall, o.Cpu / c.Cpu);
     if (haveAria2) {
         const Figures a = best(aria2);
-        std::printf("aria2c: wall %.3f s, cpu %.3f s; ratio ours/aria2c: wall %.3f, cpu %.3f\n",
-                    a.Wall, a.Cpu, o.Wall / a.Wall, o.Cpu / a.Cpu);
+        std::printf("aria2c: wall %.3f s, cpu %.3f s%s; ratio ours/aria2c: wall %.3f, cpu %.3f\n",
+                    a.Wall, a.Cpu, a.Ok ? "" : " (FAILED)", o.Wall / a.Wall, o.Cpu / a.Cpu);
     } else {
         std::printf("aria2c: not installed, skipped\n");
     }
