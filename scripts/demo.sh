@@ -19,9 +19,7 @@ mkdir -p "$demo/www/packages" "$demo/certs" "$demo/nginx" "$demo/prefix/drive_c/
 
 # The demo prefix: the registry files the store reads, and the desktop it puts shortcuts on.
 bash demo/make-prefix.sh "$demo/prefix"
-if [ -f demo/make-packages.sh ]; then
-  bash demo/make-packages.sh "$demo/www/packages" "$demo/prefix"
-fi
+python3 demo/make-packages.py "$demo/www/packages"
 python3 demo/make-catalog.py "https://127.0.0.1:$port/" "$demo/www/bdzal12.json"
 
 if [ ! -f "$demo/certs/server.pem" ]; then

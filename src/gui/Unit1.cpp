@@ -2,15 +2,23 @@
 
 #include "app_instalados.h"
 #include "common/error_box.h"
+#include "common/resources.h"
 #include "core/catalogue/catalogue_fetch.h"
+#include "core/catalogue/check_tracking.h"
+#include "core/catalogue/selection_summary.h"
 #include "core/settings.h"
 #include "mi_about.h"
 #include "platform/folders.h"
+#include "reconciliation.h"
 #include "ui_Unit1.h"
 
 #include <QCloseEvent>
+#include <QDesktopServices>
+#include <QLocale>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QTimer>
+#include <QUrl>
 
 namespace quenvo {
 
@@ -28,11 +36,14 @@ CatalogueWalkState CatalogueWalk;
 
 TForm1::TForm1(QWidget* parent)
     : QMainWindow(parent), ui_(std::make_unique<Ui::TForm1>()), model_(new CatalogTreeModel(this)) {
+    EnsureResources();
     ui_->setupUi(this);
+    applyDesign();
     designedClientSize_ = QSize(851, 673);
     resize(designedClientSize_.width(),
            designedClientSize_.height() + menuBar()->sizeHint().height());
     connectTreeView();
+    connectCommands();
     FirstActivation = true;
     try {
         FormCreate();
@@ -58,8 +69,10 @@ TForm1::~TForm1() {
 }
 
 void TForm1::connectTreeView() {
-    QTreeView* tree = ui_->VST;
+    CatalogTreeView* tree = ui_->VST;
     tree->setModel(model_);
+    tree->setupColumns();
+    connect(tree, &CatalogTreeView::checkToggleRequested, this, &TForm1::VSTToggleCheck);
     connect(model_, &CatalogTreeModel::rowVisibilityChanged, tree,
             [tree](const QModelIndex& index, bool visible) {
                 tree->setRowHidden(index.row(), index.parent(), !visible);
@@ -88,7 +101,6 @@ void TForm1::connectTreeView() {
             catalogue().setExpanded(*node, false);
         }
     });
-    connect(ui_->MenuItem4, &QAction::triggered, this, &QWidget::close);
 }
 
 std::string TForm1::CatalogFilePath() {
@@ -139,7 +151,9 @@ void TForm1::RefreshCatalogue() {
         LoadCatalogue(catalogue(), CatalogueWalk, CatalogFilePath());
         HideFirstCategory(catalogue());
         Delay(500);
+        MarkInstalled();
         catalogue().refresh();
+        CheckStoreUpdate();
     } catch (const std::exception& error) {
         ShowErrorBox(this, error);
     }
@@ -178,6 +192,233 @@ void TForm1::layoutAnchoredControls() {
     QLabel* label = ui_->Label3;
     const int right = 801 + 34 + dx;
     label->move(right - label->width(), 580 + dy);
+    // Right-anchored controls keep their distance to the right edge; the command
+    // buttons also to the bottom.
+    ui_->BCButton1->move(603 + dx, 54);
+    ui_->BitBtn8->move(230 + dx, 613 + dy);
+    ui_->BitBtn7->move(363 + dx, 613 + dy);
+    ui_->BitBtn6->move(531 + dx, 613 + dy);
+    ui_->BitBtn5->move(665 + dx, 613 + dy);
+}
+
+namespace {
+
+void openAddress(std::string_view address) {
+    // Whether the system could open it is not looked at.
+    QDesktopServices::openUrl(
+        QUrl(QString::fromUtf8(address.data(), static_cast<qsizetype>(address.size()))));
+}
+
+QPixmap picture(const char* name) {
+    return QPixmap(QStringLiteral(":/images/") + QLatin1String(name));
+}
+
+// The locale's decimal separator; one that is not a single ASCII character (which the
+// formatters cannot carry) falls back to a point.
+char localeDecimalSeparator() {
+    const QString point = QLocale().decimalPoint();
+    if (point.size() == 1 && point.at(0).unicode() < 128) {
+        return static_cast<char>(point.at(0).unicode());
+    }
+    return '.';
+}
+
+// The design gives type sizes as cell heights (ascent plus descent); the toolkit sizes
+// fonts by their em, about 0.86 of that for the fonts we ship with.
+int emPixels(int designHeight) {
+    return (designHeight * 86 + 50) / 100;
+}
+
+void setPixelFont(QWidget* widget, int designHeight, bool bold) {
+    QFont font = widget->font();
+    font.setPixelSize(emPixels(designHeight));
+    font.setBold(bold);
+    widget->setFont(font);
+}
+
+} // namespace
+
+void TForm1::applyDesign() {
+    setWindowIcon(QIcon(picture("store_logo.png")));
+    ui_->Image1->setPixmap(picture("store_logo.png"));
+    ui_->Image2->setPixmap(picture("community_banner.png"));
+    ui_->Image2->installEventFilter(this);
+    setPixelFont(ui_->Label1, 16, true);
+    setPixelFont(ui_->Label2, 12, false);
+    setPixelFont(ui_->BitBtn6, 13, false);
+    setPixelFont(ui_->BitBtn5, 13, false);
+
+    QPushButton* group = ui_->BCButton1;
+    group->setIcon(QIcon(picture("group_button.png")));
+    group->setIconSize(QSize(20, 20));
+    // The picture stands right of the caption.
+    group->setLayoutDirection(Qt::RightToLeft);
+    group->setFlat(true);
+    group->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: #3B5998; border: 1px solid #3B5998;"
+                       " border-radius: 1px; color: #FFFFFF; font-weight: bold; font-size: %1px;"
+                       " padding: 0 2px; }"
+                       "QPushButton:hover { background-color: #4B67A1; border-color: #4B67A1;"
+                       " font-size: %2px; }"
+                       "QPushButton:pressed { background-color: #6080C1; border-color: #6080C1;"
+                       " color: #EBEBEB; font-size: %3px; }")
+            .arg(emPixels(12))
+            .arg(emPixels(13))
+            .arg(emPixels(11)));
+
+    const std::pair<QPushButton*, const char*> commands[] = {
+        {ui_->BitBtn8, "button_clear.png"},
+        {ui_->BitBtn7, "button_select_all.png"},
+        {ui_->BitBtn6, "button_close.png"},
+        {ui_->BitBtn5, "button_install.png"},
+    };
+    for (const auto& [button, name] : commands) {
+        button->setIcon(QIcon(picture(name)));
+        button->setIconSize(QSize(24, 24));
+    }
+    ui_->BitBtn5->setDefault(true);
+}
+
+void TForm1::connectCommands() {
+    connect(ui_->BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
+    connect(ui_->BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
+    connect(ui_->BitBtn3, &QPushButton::clicked, this, &TForm1::BitBtn3Click);
+    connect(ui_->BitBtn4, &QPushButton::clicked, this, &TForm1::BitBtn4Click);
+    connect(ui_->BitBtn5, &QPushButton::clicked, this, &TForm1::BitBtn5Click);
+    connect(ui_->BitBtn6, &QPushButton::clicked, this, &TForm1::BitBtn6Click);
+    connect(ui_->BitBtn7, &QPushButton::clicked, this, &TForm1::BitBtn7Click);
+    connect(ui_->BitBtn8, &QPushButton::clicked, this, &TForm1::BitBtn8Click);
+    connect(ui_->BitBtn12, &QPushButton::clicked, this, &TForm1::BitBtn12Click);
+    connect(ui_->BCButton1, &QPushButton::clicked, this, &TForm1::BCButton1Click);
+    connect(ui_->MenuItem4, &QAction::triggered, this, &TForm1::MenuItem4Click);
+    connect(ui_->MenuItem6, &QAction::triggered, this, &TForm1::MenuItem6Click);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ui_->Image2 && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        Image2Click();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::setSummaryText(const QString& text) {
+    ui_->Label3->setText(text);
+    ui_->Label3->adjustSize();
+    layoutAnchoredControls();
+}
+
+void TForm1::UpdateSelectionSummary() {
+    const SelectionSummary summary = ComputeSelectionSummary(catalogue());
+    catalogue().refresh();
+    setSummaryText(QString::fromStdString(SelectionSummaryText(summary, localeDecimalSeparator())));
+}
+
+void TForm1::CheckAll() {
+    ::quenvo::CheckAll(catalogue());
+}
+
+void TForm1::UncheckAll() {
+    ::quenvo::UncheckAll(catalogue());
+}
+
+void TForm1::VSTChecking(CatalogNode&, CheckState, bool&) {}
+
+void TForm1::VSTChecked(CatalogNode&) {
+    if (summaryDeferred_) {
+        summaryPending_ = true;
+        return;
+    }
+    UpdateSelectionSummary();
+}
+
+void TForm1::VSTToggleCheck(const QModelIndex& index) {
+    CatalogNode* node = CatalogTreeModel::nodeOf(index);
+    if (node == nullptr) {
+        return;
+    }
+    CheckEvents events;
+    events.Checking = [this](CatalogNode& changing, CheckState state) {
+        bool allowed = true;
+        VSTChecking(changing, state, allowed);
+        return allowed;
+    };
+    events.Checked = [this](CatalogNode& changed) { VSTChecked(changed); };
+    summaryDeferred_ = true;
+    summaryPending_ = false;
+    ToggleCheck(catalogue(), *node, events);
+    summaryDeferred_ = false;
+    if (summaryPending_) {
+        summaryPending_ = false;
+        try {
+            UpdateSelectionSummary();
+        } catch (const std::exception& error) {
+            ShowErrorBox(this, error);
+        }
+    }
+}
+
+void TForm1::BitBtn1Click() {
+    if (Form_app_instalados != nullptr) {
+        Form_app_instalados->show();
+    }
+}
+
+void TForm1::BitBtn2Click() {
+    RefreshCatalogue();
+}
+
+void TForm1::BitBtn3Click() {
+    catalogue().expandAll();
+}
+
+void TForm1::BitBtn4Click() {
+    catalogue().collapseAll();
+}
+
+void TForm1::BitBtn6Click() {
+    close();
+}
+
+void TForm1::BitBtn7Click() {
+    CheckAll();
+    try {
+        UpdateSelectionSummary();
+    } catch (const std::exception& error) {
+        ShowErrorBox(this, error);
+    }
+}
+
+void TForm1::BitBtn8Click() {
+    UncheckAll();
+    try {
+        UpdateSelectionSummary();
+    } catch (const std::exception& error) {
+        ShowErrorBox(this, error);
+    }
+}
+
+void TForm1::BitBtn12Click() {
+    MenuItem6Click();
+}
+
+void TForm1::MenuItem4Click() {
+    BitBtn6Click();
+}
+
+void TForm1::MenuItem6Click() {
+    if (Form_about != nullptr) {
+        Form_about->exec();
+    }
+}
+
+void TForm1::Image2Click() {
+    openAddress(settings::kCommunityBannerUrl);
+}
+
+void TForm1::BCButton1Click() {
+    openAddress(settings::kCommunityGroupUrl);
 }
 
 } // namespace quenvo

@@ -54,8 +54,37 @@ class TForm1 : public QMainWindow {
     // installer window and starts their downloads (Unit1_handoff.cpp).
     void BitBtn5Click();
 
+    // Shows in Label3 how many shown applications are ticked and their total size.
+    // Raises InvalidIntegerError for a size that is not a number; Label3 then keeps
+    // its text.
+    void UpdateSelectionSummary();
+    // Tick or untick every node directly, hidden and collapsed ones included.
+    void CheckAll();
+    void UncheckAll();
+
+    // The tree's check events: every change is allowed; each change shows the summary.
+    void VSTChecking(CatalogNode& node, CheckState newState, bool& allowed);
+    void VSTChecked(CatalogNode& node);
+    // A click on a check box or the space key: moves the node on, with tracking.
+    void VSTToggleCheck(const QModelIndex& index);
+
+    // Commands of the window.
+    void BitBtn1Click();
+    void BitBtn2Click();
+    void BitBtn3Click();
+    void BitBtn4Click();
+    void BitBtn6Click();
+    void BitBtn7Click();
+    void BitBtn8Click();
+    void BitBtn12Click();
+    void MenuItem4Click();
+    void MenuItem6Click();
+    void Image2Click();
+    void BCButton1Click();
+
   protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -65,11 +94,19 @@ class TForm1 : public QMainWindow {
     void FormCloseQuery(bool& canClose);
     void CreateChildWindows();
     void connectTreeView();
+    void connectCommands();
+    void applyDesign();
     void layoutAnchoredControls();
+    void setSummaryText(const QString& text);
 
     std::unique_ptr<Ui::TForm1> ui_;
     CatalogTreeModel* model_;
     QSize designedClientSize_;
+    // While a user's check action runs, the summary is shown once at its end: the
+    // tracking may raise VSTChecked for thousands of nodes, and only the last text
+    // is ever seen.
+    bool summaryDeferred_ = false;
+    bool summaryPending_ = false;
 };
 
 } // namespace quenvo

@@ -1,16 +1,130 @@
 #include "app_instalados.h"
 
+#include "common/error_box.h"
+#include "core/common/conversions.h"
+#include "core/inventory/uninstall_scan.h"
+#include "platform/registry.h"
 #include "ui_app_instalados.h"
 
+#include <QApplication>
+#include <QCollator>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QScreen>
+
 namespace quenvo {
+
+namespace {
+
+enum Column { kName, kPublisher, kVersion, kInstallDate, kPath, kColumnCount };
+
+QString text(const std::string& utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+// The plain message box: the text and one OK button.
+void ShowMessage(QWidget* parent, const QString& message) {
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), message,
+                    QMessageBox::Ok, parent);
+    box.exec();
+}
+
+} // namespace
 
 TForm_app_instalados::TForm_app_instalados(QWidget* owner)
     : QWidget(owner), ui_(std::make_unique<Ui::TForm_app_instalados>()) {
     // An owned window is still a window of its own, not a child widget.
     setWindowFlag(Qt::Window);
     ui_->setupUi(this);
+    const int widths[kColumnCount] = {300, 200, 120, 100, 450};
+    for (int column = 0; column < kColumnCount; ++column) {
+        ui_->lwInst->setColumnWidth(column, widths[column]);
+    }
+    if (const QScreen* screen = QApplication::primaryScreen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
+    connect(ui_->BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    try {
+        FormCreate();
+    } catch (const std::exception& error) {
+        ShowErrorBox(nullptr, error);
+    }
 }
 
 TForm_app_instalados::~TForm_app_instalados() = default;
+
+void TForm_app_instalados::FormCreate() {
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const NameOrder byName = [&collator](const std::string& a, const std::string& b) {
+        return collator.compare(text(a), text(b)) < 0;
+    };
+    std::vector<TInstalledProgram> rows;
+    const std::unique_ptr<platform::RegistryReader> registry = platform::createRegistryReader();
+    try {
+        BuildInventory(rows, *registry, byName);
+    } catch (...) {
+        fillList(rows);
+        throw;
+    }
+    fillList(rows);
+    ui_->Label1->setText(QStringLiteral("Programas instalados: ") +
+                         QString::number(ui_->lwInst->topLevelItemCount()));
+}
+
+void TForm_app_instalados::fillList(const std::vector<TInstalledProgram>& rows) {
+    // One redraw for the whole list, not one per row.
+    QTreeWidget* list = ui_->lwInst;
+    list->setUpdatesEnabled(false);
+    list->clear();
+    QList<QTreeWidgetItem*> items;
+    items.reserve(static_cast<qsizetype>(rows.size()));
+    for (const TInstalledProgram& row : rows) {
+        items.append(
+            new QTreeWidgetItem(QStringList{text(row.Name), text(row.Publisher), text(row.Version),
+                                            text(row.InstallDate), text(row.Path)}));
+    }
+    list->addTopLevelItems(items);
+    list->setUpdatesEnabled(true);
+}
+
+void TForm_app_instalados::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The list is aligned to the top: it keeps its height and spans the width.
+    ui_->lwInst->setGeometry(0, 0, width(), ui_->lwInst->height());
+}
+
+int TForm_app_instalados::rowCount() const {
+    return ui_->lwInst->topLevelItemCount();
+}
+
+std::string TForm_app_instalados::rowCaption(int row) const {
+    return ui_->lwInst->topLevelItem(row)->text(kName).toStdString();
+}
+
+std::string TForm_app_instalados::rowVersion(int row) const {
+    return ui_->lwInst->topLevelItem(row)->text(kVersion).toStdString();
+}
+
+void TForm_app_instalados::BitBtn1Click() {
+    const std::string wanted = UpperCaseAscii(ui_->Edit1->text().toStdString());
+    if (wanted.empty()) {
+        return;
+    }
+    QTreeWidget* list = ui_->lwInst;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        // Copies: the list may change while a message box waits.
+        const QStringList shown = {QStringLiteral("Encontrado"), list->topLevelItem(i)->text(kName),
+                                   list->topLevelItem(i)->text(kPublisher),
+                                   list->topLevelItem(i)->text(kVersion),
+                                   list->topLevelItem(i)->text(kInstallDate)};
+        if (UpperCaseAscii(shown[1].toStdString()).find(wanted) != std::string::npos) {
+            for (const QString& message : shown) {
+                ShowMessage(this, message);
+            }
+            return;
+        }
+    }
+}
 
 } // namespace quenvo

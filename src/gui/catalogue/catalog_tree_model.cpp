@@ -1,5 +1,10 @@
 #include "catalogue/catalog_tree_model.h"
 
+#include "catalogue/image_list.h"
+
+#include <QColor>
+#include <QFont>
+
 namespace quenvo {
 
 CatalogTreeModel::CatalogTreeModel(QObject* parent) : QAbstractItemModel(parent) {
@@ -61,6 +66,30 @@ QVariant CatalogTreeModel::data(const QModelIndex& index, int role) const {
             return QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size()));
         }
         return QStringLiteral("Node");
+    case Qt::DecorationRole:
+        if (index.column() == 0) {
+            const QPixmap picture = ImageList1(node->Entry.ImageIndex);
+            if (!picture.isNull()) {
+                return picture;
+            }
+        }
+        return {};
+    case Qt::FontRole: {
+        // Only the style bits are set, so the tree's own font supplies the rest.
+        QFont font;
+        if (node->level() == 0) {
+            font.setBold(true);
+            font.setItalic(true);
+        } else {
+            font.setItalic(false);
+        }
+        return font;
+    }
+    case Qt::ForegroundRole:
+        if (node->level() == 0) {
+            return QColor(87, 130, 242);
+        }
+        return {};
     case Qt::CheckStateRole:
         if (index.column() != 0 || node->level() > 1) {
             return {};
@@ -80,7 +109,7 @@ QVariant CatalogTreeModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant CatalogTreeModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
+    if (orientation == Qt::Horizontal && (role == Qt::DisplayRole || role == Qt::ToolTipRole)) {
         return QString::fromUtf8(TCatalogEntry::columnCaption(section));
     }
     return QAbstractItemModel::headerData(section, orientation, role);

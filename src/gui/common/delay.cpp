@@ -32,6 +32,8 @@ void Delay(std::uint32_t milliseconds) {
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
+    // A coarse timer may fire up to 5% early; the wait must last its full time.
+    timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     QObject::connect(&lifetime, &Lifetime::terminated, &loop, &QEventLoop::quit);
     timer.start(static_cast<int>(milliseconds));

@@ -1,0 +1,19 @@
+// Byte counts as text, in steps of 1024: one form for the size column of the catalogue,
+// another for the selection summary. The decimal separator is the caller's (the user's
+// locale), so this stays free of any toolkit.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace quenvo {
+
+// The size column: "bytes", "KB", "MB", "GB" or "TB" after a space, at most two
+// decimals, no integer digit required (so 0 gives " bytes").
+std::string FormatSize(std::int64_t bytes, char decimalSeparator);
+
+// The selection summary: up to "EB", at least one integer digit, at most two decimals,
+// then a space and the unit ("Bytes" for plain bytes).
+std::string FormatBytes(std::int64_t bytes, char decimalSeparator);
+
+} // namespace quenvo

@@ -1,0 +1,187 @@
+#include "core/install/command_line.h"
+#include "platform/process.h"
+#include "platform/wine_prefix.h"
+
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <spawn.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace quenvo::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kMsiexec = "c:\\windows\\system32\\msiexec.exe";
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Windows program files begin with the DOS header's "MZ".
+bool beginsWithMz(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    std::array<char, 2> magic{};
+    const ssize_t got = read(fd, magic.data(), magic.size());
+    close(fd);
+    return got == 2 && magic[0] == 'M' && magic[1] == 'Z';
+}
+
+// An argument that names a file on the host: an absolute path of at least two parts whose
+// folder exists. Switches such as "/qn" or "/S" have one part and stay as they are.
+bool namesHostFile(const std::string& argument) {
+    if (argument.size() < 2 || argument.front() != '/' ||
+        argument.find('/', 1) == std::string::npos) {
+        return false;
+    }
+    std::error_code error;
+    return fs::is_directory(fs::path(argument).parent_path(), error);
+}
+
+// The store's environment with WINEPREFIX naming the prefix the store manages.
+std::vector<std::string> wineEnvironment() {
+    std::vector<std::string> variables;
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        if (!std::string_view(*entry).starts_with("WINEPREFIX=")) {
+            variables.emplace_back(*entry);
+        }
+    }
+    variables.push_back("WINEPREFIX=" + winePrefix());
+    return variables;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& texts) {
+    std::vector<char*> result;
+    result.reserve(texts.size() + 1);
+    for (auto& text : texts) {
+        result.push_back(text.data());
+    }
+    result.push_back(nullptr);
+    return result;
+}
+
+// Starts a process (searching PATH when `searchPath`) without a shell, with default
+// signal handling, an empty signal mask and no file descriptors beyond the standard
+// three, and waits for it. Nothing when it cannot be started.
+std::optional<int> spawnAndWait(const std::string& file, bool searchPath,
+                                std::vector<std::string> arguments,
+                                std::vector<std::string>* environment) {
+    std::vector<char*> argv = pointers(arguments);
+    std::vector<char*> envp;
+    if (environment != nullptr) {
+        envp = pointers(*environment);
+    }
+    char** env = environment != nullptr ? envp.data() : environ;
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t noSignals;
+    sigemptyset(&noSignals);
+    sigset_t allSignals;
+    sigfillset(&allSignals);
+    posix_spawnattr_setsigmask(&attributes, &noSignals);
+    posix_spawnattr_setsigdefault(&attributes, &allSignals);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    pid_t pid = 0;
+    const int started =
+        searchPath ? posix_spawnp(&pid, file.c_str(), &actions, &attributes, argv.data(), env)
+                   : posix_spawn(&pid, file.c_str(), &actions, &attributes, argv.data(), env);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0) {
+        return std::nullopt;
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            return std::nullopt;
+        }
+    }
+    if (WIFEXITED(status)) {
+        return WEXITSTATUS(status);
+    }
+    return 128 + WTERMSIG(status);
+}
+
+// Waits until the prefix's Wine server has written the registry and ended. Debian keeps
+// the server outside PATH when only the wine package is installed.
+void waitForWineServer() {
+    std::vector<std::string> environment = wineEnvironment();
+    if (spawnAndWait("wineserver", true, {"wineserver", "-w"}, &environment)) {
+        return;
+    }
+    for (const char* server :
+         {"/usr/lib/wine/wineserver64", "/usr/lib/wine/wineserver32", "/usr/lib/wine/wineserver"}) {
+        if (access(server, X_OK) == 0) {
+            spawnAndWait(server, false, {server, "-w"}, &environment);
+            return;
+        }
+    }
+}
+
+std::optional<int> runWindowsProgram(const std::string& windowsProgram,
+                                     const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv{"wine", windowsProgram};
+    for (const auto& argument : arguments) {
+        argv.push_back(namesHostFile(argument) ? windowsPathForHostPath(argument) : argument);
+    }
+    std::vector<std::string> environment = wineEnvironment();
+    const auto exitCode = spawnAndWait("wine", true, std::move(argv), &environment);
+    if (exitCode) {
+        waitForWineServer();
+    }
+    return exitCode;
+}
+
+} // namespace
+
+std::optional<int> startProgramAndWait(const std::string& program, const std::string& parameters) {
+    const std::vector<std::string> arguments = install::SplitCommandLineArguments(parameters);
+    if (equalsIgnoringCase(program, kMsiexec)) {
+        return runWindowsProgram(std::string(program), arguments);
+    }
+    std::error_code error;
+    const std::string path = fs::absolute(program, error).string();
+    struct stat info {};
+    if (error || stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return std::nullopt;
+    }
+    if (beginsWithMz(path)) {
+        return runWindowsProgram(windowsPathForHostPath(path), arguments);
+    }
+    if ((info.st_mode & S_IXUSR) == 0) {
+        chmod(path.c_str(), info.st_mode | S_IXUSR);
+    }
+    std::vector<std::string> argv{path};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return spawnAndWait(path, false, std::move(argv), nullptr);
+}
+
+} // namespace quenvo::platform

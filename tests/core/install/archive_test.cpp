@@ -1,0 +1,147 @@
+#include "core/install/archive.h"
+#include "support/run_capture.h"
+#include "support/sandbox.h"
+#include "support/zip_maker.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace quenvo::install {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ZipEntry;
+
+class ExtractArchiveTest : public test::SandboxTest {
+  protected:
+    void SetUp() override { fs::create_directories(target); }
+    std::string zip(const std::vector<ZipEntry>& entries, const std::string& name = "a.zip") {
+        const std::string path = sandbox.path(name);
+        test::MakeZip(path, entries);
+        return path;
+    }
+    // Every path under the sandbox, to show that a refused archive wrote nothing.
+    std::vector<std::string> everything() const {
+        std::vector<std::string> paths;
+        for (const auto& entry : fs::recursive_directory_iterator(sandbox.root())) {
+            paths.push_back(entry.path().string());
+        }
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    }
+    const std::string target = sandbox.path("deep/target");
+};
+
+TEST_F(ExtractArchiveTest, ExtractsEveryEntryCreatingFoldersAndReplacingFiles) {
+    sandbox.write("deep/target/Tool/Tool.exe", "old program");
+    sandbox.write("deep/target/Tool/keep.txt", "untouched");
+    fs::permissions(sandbox.path("deep/target/Tool/Tool.exe"), fs::perms::owner_read);
+    const std::string archive = zip({
+        {"Tool/", "", ZipEntry::Kind::Folder},
+        {"Tool/Tool.exe", "new program", ZipEntry::Kind::File, "", true},
+        {"Tool/data/ñandú.txt", "datos"},
+        {"Tool\\win\\style.txt", "backslashes"},
+        {"empty/", "", ZipEntry::Kind::Folder},
+    });
+
+    ASSERT_TRUE(ExtractArchive(archive, target));
+
+    EXPECT_EQ(sandbox.read("deep/target/Tool/Tool.exe"), "new program");
+    EXPECT_EQ(sandbox.read("deep/target/Tool/keep.txt"), "untouched");
+    EXPECT_EQ(sandbox.read("deep/target/Tool/data/ñandú.txt"), "datos");
+    EXPECT_EQ(sandbox.read("deep/target/Tool/win/style.txt"), "backslashes");
+    EXPECT_TRUE(fs::is_directory(sandbox.path("deep/target/empty")));
+    EXPECT_NE(fs::status(sandbox.path("deep/target/Tool/Tool.exe")).permissions() &
+                  fs::perms::owner_exec,
+              fs::perms::none);
+    // No scratch file is left behind.
+    for (const auto& entry : fs::recursive_directory_iterator(target)) {
+        EXPECT_EQ(entry.path().filename().string().find(".quenvo-"), std::string::npos);
+    }
+}
+
+// Archives as other tools write them: streamed, with data descriptors, with zip64 records.
+TEST_F(ExtractArchiveTest, ExtractsArchivesOfTheZipTool) {
+    sandbox.write("src/a.txt", "hello");
+    sandbox.write("src/d/b.txt", "x");
+    const fs::path previous = fs::current_path();
+    fs::current_path(sandbox.path("src"));
+    for (const char* option : {"-fd", "-fz", "-0"}) {
+        const std::string archive = sandbox.path(std::string("tool") + option + ".zip");
+        ASSERT_TRUE(test::RunAndCapture({"zip", "-q", "-r", option, archive, "a.txt", "d"}));
+        const std::string into = sandbox.path(std::string("out") + option);
+        EXPECT_TRUE(ExtractArchive(archive, into)) << option;
+        EXPECT_EQ(test::ReadFile(into + "/a.txt"), "hello") << option;
+        EXPECT_EQ(test::ReadFile(into + "/d/b.txt"), "x") << option;
+    }
+    fs::current_path(previous);
+}
+
+TEST_F(ExtractArchiveTest, FailsOnMissingDamagedOrEncryptedArchives) {
+    // Data that does not compress, so that the archive stores it as it is.
+    std::string noise(4096, '\0');
+    unsigned state = 12345;
+    for (char& c : noise) {
+        state = state * 1103515245u + 12345u;
+        c = static_cast<char>(state >> 24);
+    }
+    const std::string good = zip({{"setup.exe", noise}}, "good.zip");
+    ASSERT_TRUE(ExtractArchive(good, sandbox.path("undamaged")));
+    ASSERT_EQ(sandbox.read("undamaged/setup.exe"), noise);
+    std::string bytes = test::ReadFile(good);
+
+    std::string flipped = bytes;
+    // The stored data begins after the 30-byte local header and the 9-byte name.
+    flipped[30 + 9 + 100] = static_cast<char>(~flipped[30 + 9 + 100]);
+    sandbox.write("crc.zip", flipped);
+    sandbox.write("cut.zip", bytes.substr(0, bytes.size() / 2));
+    sandbox.write("text.zip", "this is not an archive");
+    zip({{"ok.txt", "plain"}, {"secret.exe", "hidden", ZipEntry::Kind::File, "clave"}},
+        "encrypted.zip");
+
+    for (const char* name : {"missing.zip", "crc.zip", "cut.zip", "text.zip", "encrypted.zip"}) {
+        EXPECT_FALSE(ExtractArchive(sandbox.path(name), target)) << name;
+    }
+    // The encrypted entry was found before anything was written.
+    EXPECT_FALSE(fs::exists(sandbox.path("deep/target/ok.txt")));
+}
+
+TEST_F(ExtractArchiveTest, FailsWhenAFileCannotBeWritten) {
+    const std::string archive = zip({{"a/b.txt", "x"}});
+    sandbox.write("deep/target/a", "a file where a folder should be");
+    EXPECT_FALSE(ExtractArchive(archive, target));
+}
+
+TEST_F(ExtractArchiveTest, RefusesEntriesThatReachOutsideTheFolder) {
+    struct Case {
+        ZipEntry bad;
+        std::string why;
+    };
+    const Case cases[] = {
+        {{"../escaped.txt", "x"}, "climbs out"},
+        {{"Tool/../../escaped.txt", "x"}, "climbs out from a sub-folder"},
+        {{"Tool\\..\\..\\escaped.txt", "x"}, "climbs out with backslashes"},
+        {{"..", "", ZipEntry::Kind::Folder}, "the parent folder itself"},
+        {{sandbox.path("absolute.txt"), "x"}, "an absolute path"},
+        {{"\\escaped.txt", "x"}, "a path from the drive's root"},
+        {{"C:\\escaped.txt", "x"}, "a drive"},
+        {{"c:escaped.txt", "x"}, "a drive-relative path"},
+        {{"Tool/link", sandbox.path(), ZipEntry::Kind::Symlink}, "a link"},
+        {{"Tool/rel", "../../..", ZipEntry::Kind::Symlink}, "a relative link"},
+    };
+    for (const auto& c : cases) {
+        const auto before = everything();
+        // The harmless entries come first: nothing at all may be written.
+        const std::string archive =
+            zip({{"Tool/Tool.exe", "program"}, c.bad, {"Tool/link/escaped.txt", "x"}});
+        const auto withArchive = everything();
+        EXPECT_FALSE(ExtractArchive(archive, target)) << c.why;
+        EXPECT_EQ(everything(), withArchive) << c.why;
+        fs::remove(archive);
+        EXPECT_EQ(everything(), before) << c.why;
+    }
+}
+
+} // namespace
+} // namespace quenvo::install

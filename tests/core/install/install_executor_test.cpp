@@ -1,0 +1,209 @@
+#include "core/install/install_executor.h"
+#include "support/lnk_reader.h"
+#include "support/sandbox.h"
+#include "support/zip_maker.h"
+
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace quenvo::install {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ZipEntry;
+
+// The machine as the runner sees it on Linux: a prefix with drive C, the portable-programs
+// folder inside it, a download folder with a blank in its path, and a desktop.
+class ExecuteInstallTest : public test::SandboxTest {
+  protected:
+    void SetUp() override {
+        fs::create_directories(folders.downloadFolder);
+        fs::create_directories(folders.portableProgramsFolder);
+        fs::create_directories(desktop);
+        fs::create_directories(sandbox.path("bin"));
+    }
+
+    // A setup program: a script that writes its arguments to `record`.
+    std::string setupScript() const {
+        return "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > '" + record + "'\n";
+    }
+    std::string download(const std::string& name, const std::string& content) const {
+        return sandbox.write("temp dir/filesdw_007/" + name, content);
+    }
+    std::string downloadZip(const std::string& name, const std::vector<ZipEntry>& entries) const {
+        const std::string path = folders.downloadFolder + name;
+        test::MakeZip(path, entries);
+        return path;
+    }
+    std::vector<std::string> desktopFiles() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(desktop)) {
+            names.push_back(entry.path().filename().string());
+        }
+        return names;
+    }
+    std::string run(const InstallJobFields& job) {
+        const auto plan = PlanInstall(job, folders);
+        if (!plan) {
+            return "skipped";
+        }
+        return ExecuteInstallPlan(*plan, SystemInstallOperations([this] { return desktopFolder; }));
+    }
+
+    test::ScopedEnv prefix{"WINEPREFIX", sandbox.path("prefix")};
+    const InstallFolders folders{sandbox.path("temp dir/filesdw_007") + "/",
+                                 sandbox.path("prefix/drive_c/quenvo_portables") + "/", '/'};
+    const std::string desktop = sandbox.path("prefix/drive_c/users/ana/Desktop");
+    std::string desktopFolder = desktop;
+    const std::string record = sandbox.path("argv.txt");
+    const std::string portables = folders.portableProgramsFolder;
+};
+
+TEST_F(ExecuteInstallTest, SetupProgramsStartWithTheirSwitches) {
+    // No Wine on this machine: Windows programs cannot be started.
+    test::ScopedEnv path{"PATH", sandbox.path("bin")};
+    struct Case {
+        InstallJobFields job;
+        std::function<void()> prepare;
+        std::string status;
+        std::string arguments;
+    };
+    const std::string script = setupScript();
+    const Case cases[] = {
+        {{"setup.exe", "1", "/S /D=\"C:\\Program Files\\Notas\""},
+         [&] { download("setup.exe", script); },
+         "Exito",
+         "[/S]\n[/D=C:\\Program Files\\Notas]\n"},
+        {{"setup.exe", "1", ""}, [&] { download("setup.exe", script); }, "Exito", ""},
+        {{"setup.exe", "3", "/S"}, [&] { download("setup.exe", script); }, "Exito", ""},
+        {{"setup.zip", "4", "/verysilent"},
+         [&] {
+             downloadZip("setup.zip", {{"setup.exe", script}});
+         },
+         "Exito",
+         "[/verysilent]\n"},
+        {{"setup", "4", ""},
+         [&] {
+             downloadZip("setup", {{"setup.exe", script}});
+         },
+         "Exito",
+         ""},
+        // Whatever cannot be started, or unpacked, is an error and starts nothing.
+        {{"setup.exe", "1", "/S"}, [&] { download("setup.exe", "plain text"); }, "ERROR", "-"},
+        {{"setup.exe", "3", ""}, [] {}, "ERROR", "-"},
+        {{"setup.zip", "4", "/S"}, [&] { download("setup.zip", "damaged"); }, "ERROR", "-"},
+        {{"setup.zip", "4", "/S"},
+         [&] {
+             downloadZip("setup.zip", {{"../setup.exe", script}});
+         },
+         "ERROR",
+         "-"},
+        {{"pkg.msi", "2", ""}, [&] { download("pkg.msi", "msi"); }, "ERROR", "-"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(folders.downloadFolder);
+        fs::create_directories(folders.downloadFolder);
+        fs::remove(record);
+        c.prepare();
+        EXPECT_EQ(run(c.job), c.status) << c.job.installKind << " " << c.job.fileName;
+        const std::string got = fs::exists(record) ? test::ReadFile(record) : "-";
+        EXPECT_EQ(got, c.arguments) << c.job.installKind << " " << c.job.fileName;
+        EXPECT_TRUE(desktopFiles().empty());
+    }
+    EXPECT_FALSE(fs::exists(sandbox.path("temp dir/setup.exe")));
+}
+
+TEST_F(ExecuteInstallTest, PortableProgramsArePlacedWithAShortcut) {
+    struct Case {
+        InstallJobFields job;
+        std::function<void()> prepare;
+        std::string program;
+    };
+    const Case cases[] = {
+        {{"Notas.zip", "p1", "/ignored"},
+         [&] {
+             sandbox.write("prefix/drive_c/quenvo_portables/Notas/Notas.exe", "old");
+             downloadZip("Notas.zip", {{"Notas/", "", ZipEntry::Kind::Folder},
+                                       {"Notas/Notas.exe", "notas v2"},
+                                       {"Notas/leeme.txt", "hola"}});
+         },
+         "Notas/Notas.exe"},
+        {{"Reloj.exe", "p3", ""},
+         [&] {
+             const auto old =
+                 sandbox.write("prefix/drive_c/quenvo_portables/Reloj/Reloj.exe", "old, read-only");
+             fs::permissions(old, fs::perms::owner_read);
+             download("Reloj.exe", "reloj v2");
+         },
+         "Reloj/Reloj.exe"},
+    };
+    for (const auto& c : cases) {
+        c.prepare();
+        EXPECT_EQ(run(c.job), "Exito") << c.job.installKind;
+        EXPECT_EQ(test::ReadFile(portables + c.program),
+                  c.job.installKind == "p1" ? "notas v2" : "reloj v2");
+        const std::string name = c.program.substr(0, c.program.find('/'));
+        const auto link = test::ReadLinkWithLnkinfo(desktop + "/" + name + ".lnk");
+        ASSERT_TRUE(link) << name;
+        EXPECT_EQ(link->localPath, "C:\\quenvo_portables\\" + name + "\\" + name + ".exe");
+        EXPECT_EQ(link->workingDirectory, "C:\\quenvo_portables\\" + name);
+        EXPECT_FALSE(link->arguments);
+    }
+    EXPECT_EQ(sandbox.read("prefix/drive_c/quenvo_portables/Notas/leeme.txt"), "hola");
+}
+
+TEST_F(ExecuteInstallTest, PortableProgramThatCannotBePlacedGetsNoShortcut) {
+    download("Rota.zip", "not an archive");
+    EXPECT_EQ(run({"Rota.zip", "p1", ""}), "ERROR");
+    // The downloaded file vanished: the folder is still made, and stays empty.
+    EXPECT_EQ(run({"Reloj.exe", "p3", ""}), "ERROR");
+    EXPECT_TRUE(fs::is_directory(portables + "Reloj"));
+    EXPECT_TRUE(fs::is_empty(portables + "Reloj"));
+    EXPECT_FALSE(fs::exists(portables + "Rota"));
+    EXPECT_TRUE(desktopFiles().empty());
+}
+
+TEST_F(ExecuteInstallTest, NoDesktopFolderNoShortcutStillExito) {
+    desktopFolder.clear();
+    download("Reloj.exe", "reloj");
+    EXPECT_EQ(run({"Reloj.exe", "p3", ""}), "Exito");
+    EXPECT_EQ(test::ReadFile(portables + "Reloj/Reloj.exe"), "reloj");
+    EXPECT_TRUE(desktopFiles().empty());
+}
+
+TEST_F(ExecuteInstallTest, UnknownKindsAreSkipped) {
+    download("setup.exe", setupScript());
+    for (const char* kind : {"", "5", "P3"}) {
+        EXPECT_EQ(run({"setup.exe", kind, ""}), "skipped") << kind;
+    }
+    EXPECT_FALSE(fs::exists(record));
+}
+
+// The order the runner relies on: the status is reported before the shortcut is made,
+// and the shortcut does not change it.
+TEST(ExecuteInstallPlan, ReportsTheResultBeforeTheShortcut) {
+    std::vector<std::string> calls;
+    InstallOperations operations;
+    operations.createFolder = [&](const std::string& f) {
+        calls.push_back("folder " + f);
+        return false;
+    };
+    operations.forceCopyFile = [&](const std::string& s, const std::string& t) {
+        calls.push_back("copy " + s + " " + t);
+        return true;
+    };
+    operations.createShortcut = [&](const ShortcutRequest& s) {
+        calls.push_back("shortcut " + s.name + " " + s.target + " " + s.workingFolder);
+    };
+    const auto plan = PlanInstall({"T.exe", "p3", ""}, {"D\\", "P\\", '\\'});
+    ASSERT_TRUE(plan);
+    const auto status = ExecuteInstallPlan(
+        *plan, operations, [&](const std::string& s) { calls.push_back("status " + s); });
+    EXPECT_EQ(status, "Exito");
+    EXPECT_EQ(calls, (std::vector<std::string>{"folder P\\T\\", "copy D\\T.exe P\\T\\T.exe",
+                                               "status Exito", "shortcut T P\\T\\T.exe P\\T"}));
+}
+
+} // namespace
+} // namespace quenvo::install
