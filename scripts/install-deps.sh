@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libcurl4-openssl-dev libsimdjson-dev libzip-dev zip
   libcpp-httplib-dev libgtest-dev googletest
-  nginx-light liblnk-utils openssl ca-certificates
+  nginx-light aria2 liblnk-utils openssl ca-certificates
   fonts-dejavu-core python3
 )
 if [[ "${1:-}" == "--wine" ]]; then

@@ -5,10 +5,40 @@
 namespace quenvo {
 
 void TForm1::BitBtn5Click() {
-    hide();
+    TotalDownloads = 0;
+    CompletedDownloads = 0;
+    InstallTotal = 0;
+    InstallCount = 0;
     if (Form2 != nullptr) {
-        Form2->show();
+        Form2->ClearJobs();
+        catalogue().forEachShownNode([](CatalogNode& node) {
+            if (node.level() != 1 || node.checkState() != CheckState::Checked) {
+                return;
+            }
+            TInstallJob& job = Form2->AddJob();
+            job.Worker = nullptr;
+            job.SoftwareName = node.Entry.Name;
+            job.Url = node.Entry.DownloadUrl;
+            job.FileName = node.Entry.ExeName;
+            job.Status = node.Entry.Status;
+            job.InstallKind = node.Entry.Flag1;
+            job.InstallArgs = node.Entry.Flag2;
+            job.Flag3 = node.Entry.Flag3;
+            job.DownloadWanted = "1";
+            job.DownloadDone = "0";
+        });
     }
+    hide();
+    if (Form2 == nullptr) {
+        return;
+    }
+    Form2->show();
+    Delay(2000);
+    // Closing the installer window during the pause ends the program: nothing to start.
+    if (ApplicationTerminating() || Form2 == nullptr) {
+        return;
+    }
+    Form2->StartDownloads();
 }
 
 } // namespace quenvo

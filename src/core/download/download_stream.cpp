@@ -1,0 +1,124 @@
+#include "core/download/download_stream.h"
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace quenvo {
+
+namespace {
+
+int whence(SeekOrigin origin) {
+    switch (origin) {
+    case SeekOrigin::Begin:
+        return SEEK_SET;
+    case SeekOrigin::Current:
+        return SEEK_CUR;
+    case SeekOrigin::End:
+        return SEEK_END;
+    }
+    return SEEK_SET;
+}
+
+} // namespace
+
+TFileStream::TFileStream(const std::string& path, Mode mode) {
+    // Binary and without truncation for an existing file: a partial download keeps its
+    // bytes until the worker knows where the answer's body starts.
+    file_ = std::fopen(path.c_str(), mode == Mode::OpenExisting ? "r+b" : "w+b");
+    if (file_ == nullptr) {
+        throw std::runtime_error(
+            (mode == Mode::OpenExisting ? "Unable to open file \"" : "Unable to create file \"") +
+            path + "\": " + std::strerror(errno));
+    }
+    // The worker writes whole network buffers: each goes to the file in one call.
+    std::setvbuf(file_, nullptr, _IONBF, 0);
+}
+
+TFileStream::~TFileStream() {
+    std::fclose(file_);
+}
+
+std::int64_t TFileStream::Read(void* buffer, std::int64_t count) {
+    if (count <= 0) {
+        return 0;
+    }
+    const auto read =
+        static_cast<std::int64_t>(std::fread(buffer, 1, static_cast<std::size_t>(count), file_));
+    position_ += read;
+    return read;
+}
+
+std::int64_t TFileStream::Write(const void* buffer, std::int64_t count) {
+    if (count <= 0) {
+        return 0;
+    }
+    const auto written =
+        static_cast<std::int64_t>(std::fwrite(buffer, 1, static_cast<std::size_t>(count), file_));
+    position_ += written;
+    return written;
+}
+
+std::int64_t TFileStream::Seek(std::int64_t offset, SeekOrigin origin) {
+    if (origin == SeekOrigin::Current && offset == 0) {
+        return position_;
+    }
+#ifdef _WIN32
+    if (_fseeki64(file_, offset, whence(origin)) != 0) {
+        return -1;
+    }
+    position_ = _ftelli64(file_);
+#else
+    if (fseeko(file_, static_cast<off_t>(offset), whence(origin)) != 0) {
+        return -1;
+    }
+    position_ = static_cast<std::int64_t>(ftello(file_));
+#endif
+    return position_;
+}
+
+bool TFileStream::SetSize(std::int64_t size) {
+    if (!Flush()) {
+        return false;
+    }
+#ifdef _WIN32
+    return _chsize_s(_fileno(file_), size) == 0;
+#else
+    return ftruncate(fileno(file_), static_cast<off_t>(size)) == 0;
+#endif
+}
+
+bool TFileStream::Flush() {
+    return std::fflush(file_) == 0;
+}
+
+TDownloadStream::TDownloadStream(std::unique_ptr<TStream> target) : target_(std::move(target)) {
+    target_->Seek(0, SeekOrigin::Begin);
+}
+
+std::int64_t TDownloadStream::Read(void* buffer, std::int64_t count) {
+    return target_->Read(buffer, count);
+}
+
+std::int64_t TDownloadStream::Write(const void* buffer, std::int64_t count) {
+    const std::int64_t written = target_->Write(buffer, count);
+    if (OnWriteStream) {
+        OnWriteStream(*this, target_->Position());
+    }
+    return written;
+}
+
+std::int64_t TDownloadStream::Seek(std::int64_t offset, SeekOrigin origin) {
+    return target_->Seek(offset, origin);
+}
+
+bool TDownloadStream::SetSize(std::int64_t size) {
+    return target_->SetSize(size);
+}
+
+} // namespace quenvo

@@ -1,0 +1,113 @@
+// The download worker: one URL into one file on a thread of its own.
+// Threads: the owner (the GUI thread) creates a worker, attaches its handlers, calls
+// Download once and may call Cancel until the worker's termination handler has returned.
+// The worker raises every event through the injected Synchronize function, which runs the
+// call on the owner's thread and waits; after OnTerminate it frees itself.
+#pragma once
+
+#include "core/download/download_stream.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+typedef void CURL;
+typedef void CURLM;
+
+namespace quenvo {
+
+class TDownload {
+  public:
+    // Runs `call` on the owner's thread and returns when it has run. It may also return
+    // without running it, when that thread no longer takes calls (the program is ending).
+    using Synchronize = std::function<void(const std::function<void()>& call)>;
+
+    // The last five numbers are the low 32 bits of the worker's CurrentSize, TotalSize,
+    // ElapsedTime, RemainingTime and Speed.
+    using TOnDownloadProgress = std::function<void(
+        TDownload& sender, const std::string& url, const std::string& file, std::int32_t current,
+        std::int32_t total, std::int32_t elapsed, std::int32_t remaining, std::int32_t speed)>;
+    using TOnDownloadError = std::function<void(TDownload& sender, const std::string& message)>;
+    using TNotifyEvent = std::function<void(TDownload& sender)>;
+
+    static constexpr const char* kUserAgent = "Mozilla/5.0 (compatible; fpweb)";
+
+    // With no Synchronize the events run on the worker's thread (for code without a GUI).
+    explicit TDownload(Synchronize synchronize = {});
+    TDownload(const TDownload&) = delete;
+    TDownload& operator=(const TDownload&) = delete;
+
+    // Set by the owner before Download.
+    TOnDownloadProgress OnDownloadProgress;
+    TOnDownloadError OnDownloadError;
+    TNotifyEvent OnDownloadCompleted;
+    // Raised after the thread body has ended, whatever the outcome; the worker frees
+    // itself when this returns.
+    TNotifyEvent OnTerminate;
+    // A connection that cannot be made, or that delivers nothing, for this long fails.
+    long ConnectSeconds = 60;
+    long StallSeconds = 60;
+
+    // Starts the thread. Called once, on the owner's thread.
+    void Download(const std::string& url, const std::string& filePath);
+    // Stops the transfer at once, without an error. Safe from any thread while the worker
+    // lives, including from inside its event handlers.
+    void Cancel();
+    bool Cancelled() const { return cancelled_.load(); }
+
+    // "https://" in front of a text that names neither "http://" nor "https://".
+    static std::string NormalizeUrl(std::string_view url);
+
+    // Cancels `worker` when it is still alive; false when it has already freed itself.
+    static bool CancelIfLive(const TDownload* worker);
+    static std::size_t LiveCount();
+    // Waits until every worker has freed itself, or the time is up; true when none is left.
+    static bool WaitUntilNoneLive(std::chrono::milliseconds timeout);
+
+    // What the handlers read while the worker waits for them.
+    const std::string& SourceUrl() const { return sourceUrl_; }
+    const std::string& RequestUrl() const { return requestUrl_; }
+    const std::string& TargetFile() const { return targetFile_; }
+    std::int32_t RemainingTime() const { return remainingTime_; }
+    std::int32_t Speed() const { return speed_; }
+    std::uint64_t ElapsedTime() const { return elapsedTime_; }
+    std::int64_t CurrentSize() const { return currentSize_; }
+    std::int64_t TotalSize() const { return totalSize_; }
+    const std::string& ErrorMessage() const { return errorMessage_; }
+
+  private:
+    ~TDownload();
+
+    void Execute();
+    void TransferBody();
+    void ProbeSize();
+    // Runs one request through the worker's multi handle so that Cancel can wake it.
+    int Perform(CURL* handle);
+    void HandleWrite(std::int64_t position);
+    void Raise(const std::function<void()>& call);
+    void RaiseProgress();
+    void Finish();
+    static std::uint64_t Tick();
+
+    Synchronize synchronize_;
+    CURLM* multi_ = nullptr;
+    std::atomic<bool> cancelled_{false};
+
+    std::string sourceUrl_;
+    std::string requestUrl_;
+    std::string targetFile_;
+    std::int32_t remainingTime_ = 0;
+    std::int32_t speed_ = 0;
+    std::uint64_t startTick_ = 0;
+    std::uint64_t elapsedTime_ = 0;
+    std::uint64_t lastReportSecond_ = 0;
+    std::int64_t currentSize_ = 0;
+    std::int64_t totalSize_ = 0;
+    std::string errorMessage_;
+};
+
+} // namespace quenvo

@@ -1,0 +1,66 @@
+#include "core/jobs/install_job.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace quenvo {
+
+const std::string* TInstallJob::text(int column) const {
+    const std::string* texts[kTextCount] = {
+        &SoftwareName,   &Url,          &FileName, &Status, &InstallKind, &InstallArgs, &Flag3,
+        &DownloadWanted, &DownloadDone, &Flag6,    &Flag7,  &Flag8,       &Flag9,       &Flag10};
+    if (column < 0 || column >= kTextCount) {
+        return nullptr;
+    }
+    return texts[column];
+}
+
+const char* TInstallJob::columnCaption(int column) {
+    static const char* const captions[kTextCount] = {
+        "software", "url",   "ruta",  "estado", "flag1", "flag2", "flag3",
+        "flag4",    "flag5", "flag6", "flag7",  "flag8", "flag9", "flag10"};
+    if (column < 0 || column >= kTextCount) {
+        return "";
+    }
+    return captions[column];
+}
+
+bool IsBareFileName(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") {
+        return false;
+    }
+    // ':' also names a drive or an alternate data stream on Windows.
+    return name.find_first_of("/\\:") == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos;
+}
+
+std::string DownloadPercentStatus(std::int64_t current, std::int64_t total) {
+    const double percentage = static_cast<double>(current) / static_cast<double>(total) * 100.0;
+    return std::string(kStatusDownloading) + " " +
+           std::to_string(static_cast<long long>(std::nearbyint(percentage))) + "%";
+}
+
+TInstallJob& JobList::append() {
+    jobs_.push_back(std::make_unique<TInstallJob>());
+    return *jobs_.back();
+}
+
+int JobList::indexOf(const TInstallJob& job) const {
+    for (std::size_t i = 0; i < jobs_.size(); ++i) {
+        if (jobs_[i].get() == &job) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+TInstallJob* JobList::findByUrl(std::string_view url) {
+    for (auto& job : jobs_) {
+        if (job->Url == url) {
+            return job.get();
+        }
+    }
+    return nullptr;
+}
+
+} // namespace quenvo

@@ -1,0 +1,78 @@
+// The jobs of the installer window: one record per chosen application, kept in list
+// order. Records and list are touched on the GUI thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quenvo {
+
+class TDownload;
+
+struct TInstallJob {
+    static constexpr int kTextCount = 14;
+
+    // The job's download worker while it runs; not owned (workers free themselves).
+    TDownload* Worker = nullptr;
+    std::string SoftwareName;   // "software"
+    std::string Url;            // "url"
+    std::string FileName;       // "ruta"
+    std::string Status;         // "estado"
+    std::string InstallKind;    // "flag1"
+    std::string InstallArgs;    // "flag2"
+    std::string Flag3;          // "flag3"
+    std::string DownloadWanted; // "flag4": "1" while the job belongs to the run
+    std::string DownloadDone;   // "flag5": "1" once the download has completed
+    std::string Flag6;
+    std::string Flag7;
+    std::string Flag8;
+    std::string Flag9;
+    std::string Flag10;
+    // Why the job's download failed, for the user to read; not a column.
+    std::string DownloadError;
+
+    // The text of column i (0 to 13): SoftwareName to Flag10; nullptr for any other.
+    const std::string* text(int column) const;
+    static const char* columnCaption(int column);
+};
+
+// The status words.
+inline constexpr std::string_view kStatusDownloading = "descargando";
+inline constexpr std::string_view kStatusCancelled = "cancelado";
+inline constexpr std::string_view kStatusDownloaded = "descargada completa";
+inline constexpr std::string_view kStatusInstalling = "instalando";
+inline constexpr std::string_view kStatusSuccess = "Exito";
+inline constexpr std::string_view kStatusError = "ERROR";
+
+// A name that stays inside the folder it is joined to: not empty, not "." or "..", and
+// without a path separator or a drive.
+bool IsBareFileName(std::string_view name);
+
+// The status of a job in the middle of its download: "descargando " + the percentage of
+// current in total, halves to even, + "%".
+std::string DownloadPercentStatus(std::int64_t current, std::int64_t total);
+
+class JobList {
+  public:
+    void clear() { jobs_.clear(); }
+    TInstallJob& append();
+    std::size_t size() const { return jobs_.size(); }
+    bool empty() const { return jobs_.empty(); }
+    TInstallJob& at(std::size_t index) { return *jobs_.at(index); }
+    const TInstallJob& at(std::size_t index) const { return *jobs_.at(index); }
+    // The position of `job` in the list, or -1.
+    int indexOf(const TInstallJob& job) const;
+    // The first job in list order whose Url equals `url` exactly.
+    TInstallJob* findByUrl(std::string_view url);
+
+    auto begin() { return jobs_.begin(); }
+    auto end() { return jobs_.end(); }
+
+  private:
+    std::vector<std::unique_ptr<TInstallJob>> jobs_;
+};
+
+} // namespace quenvo

@@ -1,0 +1,10 @@
+// The installation runner: installs the downloaded jobs one after another. It runs on a
+// thread of its own, started once per run by the installer window's hand-over, and hands
+// every change of windows and jobs to the GUI thread.
+#pragma once
+
+namespace quenvo {
+
+void InstallAll();
+
+} // namespace quenvo

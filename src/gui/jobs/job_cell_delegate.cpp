@@ -1,0 +1,66 @@
+#include "jobs/job_cell_delegate.h"
+
+#include <QApplication>
+#include <QPainter>
+
+namespace quenvo {
+
+QColor JobTextColour(int column, const QString& text) {
+    if (column == 3) {
+        if (text == QLatin1String("instalando")) {
+            return QColor(0, 0, 255);
+        }
+        if (text == QLatin1String("cancelado")) {
+            return QColor(255, 0, 0);
+        }
+        if (text == QLatin1String("Exito")) {
+            return QColor(0, 128, 0);
+        }
+    }
+    return QColor(0, 0, 0);
+}
+
+void VDTDrawNode(QPainter& painter, const QRect& cell, const QFont& font, int column,
+                 const QString& text) {
+    if (column < 0 || column > 13 || text.isEmpty()) {
+        return;
+    }
+    QRect rect = cell;
+    rect.setTop(rect.top() + 2);
+    if (rect.width() < 2 * kJobTextMargin) {
+        return; // both edges meet in the middle: no room for any text
+    }
+    rect.adjust(kJobTextMargin, 0, -kJobTextMargin, 0);
+    QFont plain = font;
+    plain.setBold(false);
+    painter.save();
+    painter.setBackgroundMode(Qt::TransparentMode);
+    painter.setFont(plain);
+    painter.setPen(JobTextColour(column, text));
+    painter.setClipRect(rect, Qt::IntersectClip);
+    painter.drawText(rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextShowMnemonic,
+                     text);
+    painter.restore();
+}
+
+void TJobCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) const {
+    QStyleOptionViewItem background = option;
+    initStyleOption(&background, index);
+    const QString text = background.text;
+    // The view's style paints the row's background and selection; the text is ours.
+    background.text.clear();
+    const QWidget* widget = option.widget;
+    QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
+    VDTDrawNode(*painter, option.rect, option.font, index.column(), text);
+}
+
+QSize TJobCellDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) const {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(kJobRowHeight);
+    return size;
+}
+
+} // namespace quenvo

@@ -1,0 +1,34 @@
+// The item model that shows the installer window's jobs in VDT: one row per job, column n
+// showing the job's text n (field n + 2 of the record). GUI thread only.
+#pragma once
+
+#include "core/jobs/install_job.h"
+
+#include <QAbstractTableModel>
+
+namespace quenvo {
+
+class JobListModel : public QAbstractTableModel {
+    Q_OBJECT
+  public:
+    explicit JobListModel(QObject* parent = nullptr);
+
+    const JobList& jobs() const { return jobs_; }
+    JobList& jobs() { return jobs_; }
+    void clear();
+    TInstallJob& append();
+    // Repaints one job's row, or every row.
+    void jobChanged(const TInstallJob& job);
+    void allJobsChanged();
+    TInstallJob* jobAt(const QModelIndex& index);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+  private:
+    JobList jobs_;
+};
+
+} // namespace quenvo

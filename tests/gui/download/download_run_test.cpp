@@ -1,0 +1,233 @@
+#include "Unit1.h"
+#include "Unit2.h"
+#include "common/delay.h"
+#include "common/gui_thread.h"
+#include "core/download/uDownload.h"
+#include "platform/folders.h"
+#include "support/download_server.h"
+#include "support/sandbox.h"
+#include "ui_Unit2.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTest>
+#include <QTreeView>
+#include <chrono>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace quenvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+QString line(int completed, int total) {
+    return QStringLiteral("Descargando Software %1 de %2").arg(completed).arg(total);
+}
+const QString kAllDone = QStringLiteral("Todas las Descargas Completada !!");
+
+class DownloadRunTest : public test::SandboxTest {
+  protected:
+    void SetUp() override {
+        ResetApplicationTerminationForTesting();
+        ResetGuiCallsForTesting();
+        TForm2::SetInstallStarterForTesting([this] { ++runnersStarted; });
+        fs::create_directories(sandbox.path("dl"));
+        DownloadFolder = sandbox.path("dl") + "/";
+        TotalDownloads = CompletedDownloads = InstallTotal = InstallCount = 0;
+        form = new TForm2();
+        Form2 = form;
+        QObject::connect(form, &TForm2::progressLineChanged,
+                         [this](const QString& text) { lines.push_back(text); });
+        for (const char* name : {"a.exe", "b.exe", "c.exe"}) {
+            server.setFile(name, test::DownloadServer::Body(20000, name[0]));
+        }
+    }
+    void TearDown() override {
+        for (auto& job : form->jobs()) {
+            TDownload::CancelIfLive(job->Worker);
+        }
+        server.release();
+        QTRY_COMPARE_WITH_TIMEOUT(TDownload::LiveCount(), std::size_t{0}, 5000);
+        delete form;
+        TForm2::SetInstallStarterForTesting({});
+        TForm2::SetCloseWaitForTesting(2000);
+        ResetGuiCallsForTesting();
+        ResetApplicationTerminationForTesting();
+    }
+
+    TInstallJob& addJob(const std::string& name, const std::string& path, const std::string& file) {
+        TInstallJob& job = form->AddJob();
+        job.SoftwareName = name;
+        job.Url = server.url(path);
+        job.FileName = file;
+        job.DownloadWanted = "1";
+        job.DownloadDone = "0";
+        return job;
+    }
+    QString status(std::size_t row) { return QString::fromStdString(form->jobs().at(row).Status); }
+    void select(int row) {
+        QTreeView* tree = form->ui().VDT;
+        tree->selectionModel()->select(tree->model()->index(row, 0),
+                                       QItemSelectionModel::ClearAndSelect |
+                                           QItemSelectionModel::Rows);
+    }
+    QAction* menuItem1() { return form->PopupMenu1()->findChild<QAction*>("MenuItem1"); }
+
+    test::DownloadServer server;
+    TForm2* form = nullptr;
+    std::vector<QString> lines;
+    int runnersStarted = 0;
+};
+
+TEST_F(DownloadRunTest, ThreeCompletedDownloadsHandOverOnce) {
+    addJob("A", "/file/a.exe", "a.exe");
+    addJob("B", "/file/b.exe", "b.exe");
+    addJob("C", "/file/c.exe", "c.exe");
+    form->StartDownloads();
+    EXPECT_EQ(status(0), "descargando");
+    QTRY_COMPARE_WITH_TIMEOUT(runnersStarted, 1, 8000);
+    QTest::qWait(100);
+    EXPECT_EQ(runnersStarted, 1);
+    const std::vector<QString> expected = {line(1, 3), line(1, 3), line(2, 3), line(3, 3),
+                                           kAllDone};
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(InstallTotal, 3);
+    EXPECT_FALSE(menuItem1()->isEnabled());
+    for (std::size_t row = 0; row < 3; ++row) {
+        EXPECT_EQ(status(row), "descargada completa");
+        EXPECT_EQ(form->jobs().at(row).DownloadDone, "1");
+        EXPECT_EQ(form->jobs().at(row).Worker, nullptr);
+    }
+    EXPECT_TRUE(test::ReadFile(DownloadFolder + "b.exe") == test::DownloadServer::Body(20000, 'b'));
+}
+
+TEST_F(DownloadRunTest, StoppingAStalledJobLetsTheOthersHandOver) {
+    addJob("A", "/file/a.exe", "a.exe");
+    addJob("B", "/stall/b.exe", "b.exe");
+    addJob("C", "/file/c.exe", "c.exe");
+    form->StartDownloads();
+    QTRY_COMPARE_WITH_TIMEOUT(CompletedDownloads, 2, 5000);
+    EXPECT_EQ(form->ui().Panel1->text(), line(2, 3));
+
+    // The right click selects the row; with a selection the menu may open.
+    select(1);
+    EXPECT_TRUE(form->PopupMenu1Popup());
+    form->MenuItem1Click();
+    EXPECT_EQ(status(1), "cancelado");
+    EXPECT_EQ(form->jobs().at(1).DownloadWanted, "0");
+    EXPECT_EQ(form->ui().Panel1->text(), line(2, 2));
+    // The stalled transfer sends no progress report: the stop itself cancels it.
+    QTRY_COMPARE_WITH_TIMEOUT(runnersStarted, 1, 5000);
+    EXPECT_EQ(InstallTotal, 2);
+    EXPECT_EQ(status(1), "cancelado");
+    EXPECT_EQ(form->jobs().at(1).DownloadDone, "0");
+
+    // Stopping a completed job changes nothing but the recount.
+    select(0);
+    form->MenuItem1Click();
+    EXPECT_EQ(status(0), "descargada completa");
+    EXPECT_EQ(form->jobs().at(0).DownloadWanted, "1");
+}
+
+TEST_F(DownloadRunTest, TerminationsDuringTheHandOverStartOneRunner) {
+    // Two workers that end one after the other once the counts already meet.
+    TotalDownloads = CompletedDownloads = 2;
+    for (const char* path : {"/file/a.exe", "/file/b.exe"}) {
+        auto* worker =
+            new TDownload([](const std::function<void()>& call) { RunOnGuiThread(call); });
+        worker->OnTerminate = [this](TDownload& sender) { form->WorkerTerminated(sender); };
+        worker->Download(server.url(path), DownloadFolder + (path + 6));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(runnersStarted, 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(TDownload::LiveCount(), std::size_t{0}, 3000);
+    EXPECT_EQ(runnersStarted, 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), kAllDone), 1);
+}
+
+TEST_F(DownloadRunTest, AnEmptyRunStartsNothing) {
+    form->StartDownloads();
+    EXPECT_EQ(form->ui().Panel1->text(), line(1, 0));
+    QTest::qWait(50);
+    EXPECT_EQ(runnersStarted, 0);
+    EXPECT_FALSE(form->PopupMenu1Popup());
+}
+
+TEST_F(DownloadRunTest, BadNamesDuplicatesAndFailuresLeaveTheRunVisibly) {
+    addJob("Evil", "/file/a.exe", "../evil.exe");
+    addJob("A", "/file/a.exe", "a.exe");
+    addJob("A again", "/file/a.exe", "A.EXE");
+    addJob("Missing", "/missing", "m.exe");
+    form->StartDownloads();
+    EXPECT_EQ(status(0), "ERROR");
+    EXPECT_EQ(status(2), "cancelado");
+    EXPECT_EQ(TotalDownloads, 2);
+    QTRY_COMPARE_WITH_TIMEOUT(runnersStarted, 1, 5000);
+    EXPECT_EQ(InstallTotal, 1);
+    EXPECT_EQ(status(1), "descargada completa");
+    EXPECT_EQ(status(3), "ERROR");
+    const QAbstractItemModel* model = form->ui().VDT->model();
+    EXPECT_TRUE(model->data(model->index(3, 0), Qt::ToolTipRole).toString().contains("404"));
+    EXPECT_TRUE(model->data(model->index(0, 0), Qt::ToolTipRole).toString().contains("evil"));
+    EXPECT_FALSE(fs::exists(sandbox.path("evil.exe")));
+    // One worker (a probe and a transfer) for the three jobs that name a.exe's address.
+    const auto requests = server.requests();
+    EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
+                            [](const test::SeenRequest& r) { return r.Path == "/file/a.exe"; }),
+              2);
+}
+
+TEST_F(DownloadRunTest, ProgressShowsRoundedPercentagesAndCancelsStoppedJobs) {
+    server.setFile("big.exe", test::DownloadServer::Body(200000));
+    addJob("Big", "/slow/big.exe", "big.exe");
+    form->StartDownloads();
+    // The first throttled report comes after a second of transfer.
+    QTRY_VERIFY_WITH_TIMEOUT(status(0).startsWith("descargando ") && status(0).endsWith("%"), 4000);
+    form->jobs().at(0).DownloadWanted = "0";
+    // The next report finds the job stopped and cancels its worker.
+    QTRY_COMPARE_WITH_TIMEOUT(status(0), QStringLiteral("cancelado"), 4000);
+    QTRY_COMPARE_WITH_TIMEOUT(TDownload::LiveCount(), std::size_t{0}, 3000);
+    EXPECT_LT(fs::file_size(DownloadFolder + "big.exe"), 200000u);
+}
+
+TEST_F(DownloadRunTest, ARightClickSelectsTheRowBeforeTheMenuOpens) {
+    addJob("A", "/file/a.exe", "a.exe");
+    addJob("B", "/file/b.exe", "b.exe");
+    form->show();
+    QTreeView* tree = form->ui().VDT;
+    // Empty space with nothing selected: no menu.
+    emit tree->customContextMenuRequested(QPoint(10, 200));
+    EXPECT_FALSE(form->PopupMenu1()->isVisible());
+    const QPoint secondRow = tree->visualRect(tree->model()->index(1, 0)).center();
+    emit tree->customContextMenuRequested(secondRow);
+    EXPECT_TRUE(tree->selectionModel()->isRowSelected(1, {}));
+    EXPECT_FALSE(tree->selectionModel()->isRowSelected(0, {}));
+    EXPECT_TRUE(form->PopupMenu1()->isVisible());
+    form->PopupMenu1()->hide();
+}
+
+TEST_F(DownloadRunTest, TheWindowHasItsDesign) {
+    EXPECT_EQ(form->windowTitle(), "Quenvo - Instalando Programas");
+    EXPECT_EQ(form->size(), QSize(464, 458));
+    EXPECT_EQ(form->minimumSize(), form->maximumSize());
+    EXPECT_EQ(form->ui().Panel1->text(), "Quenvo - Instalando Programas");
+    EXPECT_EQ(form->ui().Panel1->palette().color(QPalette::Window), QColor(253, 250, 215));
+    EXPECT_EQ(form->ui().Panel1->height(), 35);
+    EXPECT_EQ(form->ui().Panel2->height(), 42);
+    QTreeView* tree = form->ui().VDT;
+    EXPECT_EQ(tree->header()->sectionSize(0), 250);
+    EXPECT_EQ(tree->header()->sectionSize(3), 180);
+    for (int column = 0; column < 14; ++column) {
+        EXPECT_EQ(tree->isColumnHidden(column), column != 0 && column != 3) << column;
+    }
+    EXPECT_EQ(tree->model()->headerData(9, Qt::Horizontal).toString(), "flag6");
+    EXPECT_EQ(tree->selectionMode(), QAbstractItemView::ExtendedSelection);
+    EXPECT_FALSE(form->ui().BitBtn1->isVisibleTo(form));
+    EXPECT_EQ(form->ui().BitBtn1->text(), "iniciar");
+    EXPECT_EQ(form->PopupMenu1()->actions().size(), 2);
+    EXPECT_EQ(form->PopupMenu1()->actions()[1]->text(), "cancelar");
+    EXPECT_EQ(menuItem1()->text(), "detener descarga");
+}
+
+} // namespace
+} // namespace quenvo

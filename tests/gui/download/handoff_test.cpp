@@ -1,0 +1,144 @@
+#include "Unit1.h"
+#include "Unit2.h"
+#include "common/delay.h"
+#include "common/gui_thread.h"
+#include "core/download/uDownload.h"
+#include "platform/folders.h"
+#include "support/download_server.h"
+#include "support/sandbox.h"
+#include "ui_Unit2.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace quenvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+class HandOffTest : public test::SandboxTest {
+  protected:
+    void SetUp() override {
+        fs::create_directories(sandbox.path("prefix/drive_c"));
+        fs::create_directories(sandbox.path("tmp"));
+        fs::create_directories(sandbox.path("program"));
+        platform::setProgramFolderForTesting(sandbox.path("program"));
+        ResetApplicationTerminationForTesting();
+        ResetGuiCallsForTesting();
+        TForm2::SetInstallStarterForTesting([this] { ++runnersStarted; });
+        server.setFile("bdzal12.json", "{}");
+        server.setFile("z.exe", test::DownloadServer::Body(1 << 20, 1));
+        server.setFile("b.exe", test::DownloadServer::Body(1 << 20, 2));
+        catalogue.emplace("QUENVO_CATALOG_URL", server.url("/file/bdzal12.json"));
+        Form1 = new TForm1();
+        Form2 = new TForm2();
+        TotalDownloads = CompletedDownloads = InstallTotal = InstallCount = 7;
+    }
+    void TearDown() override {
+        server.release();
+        QTRY_COMPARE_WITH_TIMEOUT(TDownload::LiveCount(), std::size_t{0}, 5000);
+        delete Form2;
+        delete Form1;
+        TForm2::SetInstallStarterForTesting({});
+        ResetGuiCallsForTesting();
+        ResetApplicationTerminationForTesting();
+        platform::setProgramFolderForTesting({});
+    }
+
+    CatalogNode* category(const std::string& name) {
+        CatalogNode* node = Form1->catalogue().addChild(nullptr);
+        node->Entry.Name = name;
+        return node;
+    }
+    // Applied once the tree is built, as the catalogue load does.
+    void show(CatalogNode* category, bool expanded, bool visible = true) {
+        Form1->catalogue().setExpanded(*category, expanded);
+        Form1->catalogue().setVisible(*category, visible);
+    }
+    CatalogNode* application(CatalogNode* parent, const std::string& name, const std::string& file,
+                             bool ticked) {
+        CatalogTree& tree = Form1->catalogue();
+        CatalogNode* node = tree.addChild(parent);
+        node->Entry.Name = name;
+        node->Entry.ExeName = file;
+        node->Entry.DownloadUrl = server.url("/slow/" + file);
+        node->Entry.Flag1 = "1";
+        node->Entry.Flag2 = "/S";
+        node->Entry.Flag3 = "x";
+        node->Entry.Flag4 = "f4";
+        node->Entry.Flag5 = "f5";
+        tree.setCheckState(*node, ticked ? CheckState::Checked : CheckState::Unchecked);
+        return node;
+    }
+
+    test::DownloadServer server;
+    test::ScopedEnv prefix{"WINEPREFIX", sandbox.path("prefix")};
+    test::ScopedEnv temp{"TEMP", sandbox.path("tmp")};
+    std::optional<test::ScopedEnv> catalogue;
+    int runnersStarted = 0;
+};
+
+TEST_F(HandOffTest, TickedShownApplicationsBecomeJobsAndClosingEndsPromptly) {
+    CatalogNode* store = category("Quenvo");
+    application(store, "Quenvo", "q.exe", true);
+    CatalogNode* tools = category("Utilidades");
+    application(tools, "Zipper", "z.exe", true);
+    application(tools, "Notes", "n.exe", false);
+    CatalogNode* games = category("Juegos");
+    application(games, "Game", "g.exe", true);
+    CatalogNode* network = category("Red");
+    application(network, "Browser", "b.exe", true);
+    show(store, true, false);
+    show(tools, true);
+    show(games, false);
+    show(network, true);
+    // Shown without the first-activation reload, which would replace this tree.
+    FirstActivation = false;
+    Form1->show();
+
+    Form1->BitBtn5Click();
+    EXPECT_FALSE(Form1->isVisible());
+    EXPECT_TRUE(Form2->isVisible());
+    ASSERT_EQ(Form2->jobs().size(), 2u);
+    const TInstallJob& zipper = Form2->jobs().at(0);
+    EXPECT_EQ(zipper.SoftwareName, "Zipper");
+    EXPECT_EQ(zipper.Url, server.url("/slow/z.exe"));
+    EXPECT_EQ(zipper.FileName, "z.exe");
+    EXPECT_EQ(zipper.InstallKind, "1");
+    EXPECT_EQ(zipper.InstallArgs, "/S");
+    EXPECT_EQ(zipper.Flag3, "x");
+    EXPECT_EQ(zipper.DownloadWanted, "1");
+    EXPECT_EQ(zipper.DownloadDone, "0");
+    EXPECT_EQ(zipper.Flag6, "");
+    EXPECT_EQ(Form2->jobs().at(1).SoftwareName, "Browser");
+    EXPECT_EQ(zipper.Status, "descargando");
+    EXPECT_EQ(TotalDownloads, 2);
+    EXPECT_EQ(CompletedDownloads, 0);
+    EXPECT_EQ(InstallTotal, 0);
+    EXPECT_EQ(InstallCount, 0);
+    EXPECT_EQ(Form2->ui().Panel1->text(), "Descargando Software 1 de 2");
+    // The catalogue keeps its state.
+    EXPECT_EQ(Form1->catalogue().topLevel()[1]->children()[0]->checkState(), CheckState::Checked);
+
+    // Close while both slow downloads run: workers are cancelled, the program ends.
+    QTest::qWait(300);
+    EXPECT_EQ(TDownload::LiveCount(), 2u);
+    const std::string folder = DownloadFolder;
+    EXPECT_TRUE(fs::exists(folder + "z.exe"));
+    QElapsedTimer clock;
+    clock.start();
+    Form2->close();
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_EQ(TDownload::LiveCount(), 0u);
+    EXPECT_TRUE(ApplicationTerminating());
+    EXPECT_FALSE(Form1->isVisible());
+    EXPECT_FALSE(fs::exists(folder));
+    QTest::qWait(50);
+    EXPECT_EQ(runnersStarted, 0);
+}
+
+} // namespace
+} // namespace quenvo

@@ -1,0 +1,163 @@
+#include "support/download_server.h"
+
+#include <chrono>
+#include <thread>
+
+namespace quenvo::test {
+
+namespace {
+
+// The library slices bodies by the request's ranges itself; these handlers answer ranges
+// on their own terms, so that a test can also see a range answered with the whole body.
+void answerRangesOurselves(const httplib::Request& request) {
+    const_cast<httplib::Request&>(request).ranges.clear();
+}
+
+bool parseRange(const std::string& header, std::size_t size, std::size_t& start) {
+    if (header.rfind("bytes=", 0) != 0) {
+        return false;
+    }
+    try {
+        start = std::stoul(header.substr(6));
+    } catch (const std::exception&) {
+        return false;
+    }
+    return start < size;
+}
+
+} // namespace
+
+DownloadServer::DownloadServer(HttpServer::Kind kind) : server_(kind) {
+    httplib::Server& http = server_.server();
+    http.Get(R"(/file/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
+        record(req);
+        answerRangesOurselves(req);
+        const std::string body = file(req.matches[1]);
+        std::size_t start = 0;
+        if (req.has_header("Range") &&
+            parseRange(req.get_header_value("Range"), body.size(), start)) {
+            res.status = 206;
+            res.set_header("Content-Range", "bytes " + std::to_string(start) + "-" +
+                                                std::to_string(body.size() - 1) + "/" +
+                                                std::to_string(body.size()));
+            res.set_content(body.substr(start), "application/octet-stream");
+            return;
+        }
+        res.set_content(body, "application/octet-stream");
+    });
+    http.Get(R"(/whole/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
+        record(req);
+        answerRangesOurselves(req);
+        res.status = 200;
+        res.set_content(file(req.matches[1]), "application/octet-stream");
+    });
+    http.Get(R"(/nolength/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
+        record(req);
+        answerRangesOurselves(req);
+        auto body = std::make_shared<std::string>(file(req.matches[1]));
+        res.set_chunked_content_provider(
+            "application/octet-stream", [body](std::size_t offset, httplib::DataSink& sink) {
+                if (offset < body->size()) {
+                    sink.write(body->data() + offset, body->size() - offset);
+                }
+                sink.done();
+                return true;
+            });
+    });
+    http.Get(R"(/redirect/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
+        record(req);
+        res.set_redirect("/file/" + req.matches[1].str(), 302);
+    });
+    http.Get(R"(/drop/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
+        record(req);
+        answerRangesOurselves(req);
+        auto body = std::make_shared<std::string>(file(req.matches[1]));
+        res.set_content_provider(body->size(), "application/octet-stream",
+                                 [body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                     const std::size_t half = body->size() / 2;
+                                     if (offset < half) {
+                                         sink.write(body->data() + offset, half - offset);
+                                         return true;
+                                     }
+                                     return false;
+                                 });
+    });
+    http.Get(R"(/slow/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
+        record(req);
+        answerRangesOurselves(req);
+        auto body = std::make_shared<std::string>(file(req.matches[1]));
+        res.set_content_provider(
+            body->size(), "application/octet-stream",
+            [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                return sink.write(body->data() + offset, std::min<std::size_t>(length, 1024));
+            });
+    });
+    http.Get(R"(/stall/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
+        record(req);
+        answerRangesOurselves(req);
+        auto body = std::make_shared<std::string>(file(req.matches[1]));
+        res.set_content_provider(
+            body->size(), "application/octet-stream",
+            [this, body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                if (offset == 0) {
+                    return sink.write(body->data(), 1);
+                }
+                while (!released_.load()) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+                return false;
+            });
+    });
+    http.Get("/huge", [this](const httplib::Request& req, httplib::Response& res) {
+        record(req);
+        answerRangesOurselves(req);
+        res.set_content_provider(3000000000u, "application/octet-stream",
+                                 [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                     if (offset == 0) {
+                                         return sink.write("0123456789", 10);
+                                     }
+                                     return false;
+                                 });
+    });
+    server_.start();
+}
+
+DownloadServer::~DownloadServer() {
+    release();
+    server_.stop();
+}
+
+void DownloadServer::setFile(const std::string& name, std::string content) {
+    const std::lock_guard lock(mutex_);
+    files_[name] = std::move(content);
+}
+
+std::string DownloadServer::file(const std::string& name) const {
+    const std::lock_guard lock(mutex_);
+    const auto found = files_.find(name);
+    return found == files_.end() ? std::string() : found->second;
+}
+
+void DownloadServer::record(const httplib::Request& request) {
+    const std::lock_guard lock(mutex_);
+    requests_.push_back(
+        {request.path, request.get_header_value("Range"), request.get_header_value("User-Agent")});
+}
+
+std::vector<SeenRequest> DownloadServer::requests() const {
+    const std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+std::string DownloadServer::Body(std::size_t size, unsigned seed) {
+    std::string body(size, '\0');
+    std::uint32_t state = seed * 2654435761u + 1;
+    for (char& byte : body) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<char>(state >> 24);
+    }
+    return body;
+}
+
+} // namespace quenvo::test
