@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 #include <fstream>
+#ifdef _WIN32
+#include <random>
+#endif
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -9,6 +12,38 @@
 namespace quenvo::test {
 
 namespace fs = std::filesystem;
+
+#ifdef _WIN32
+namespace {
+
+// The C runtime of Windows has no mkdtemp, setenv or unsetenv.
+char* mkdtemp(char* pattern) {
+    std::string text(pattern);
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = text;
+        for (std::size_t i = name.size() - 6; i < name.size(); ++i) {
+            name[i] = "abcdefghijklmnopqrstuvwxyz0123456789"[random() % 36];
+        }
+        std::error_code error;
+        if (fs::create_directory(name, error)) {
+            std::copy(name.begin(), name.end(), pattern);
+            return pattern;
+        }
+    }
+    return nullptr;
+}
+
+void setenv(const char* name, const char* value, int) {
+    _putenv_s(name, value);
+}
+
+void unsetenv(const char* name) {
+    _putenv_s(name, "");
+}
+
+} // namespace
+#endif
 
 Sandbox::Sandbox() {
     std::string pattern = (fs::temp_directory_path() / "quenvo-test-XXXXXX").string();

@@ -1,0 +1,25 @@
+// The machine's own install operations, kept apart from the plan executor so that a
+// build without the archive library can still carry out plans with operations of its own.
+#include "core/install/archive.h"
+#include "core/install/desktop_shortcut.h"
+#include "core/install/file_copy.h"
+#include "core/install/install_executor.h"
+#include "platform/folders.h"
+#include "platform/process.h"
+
+namespace quenvo::install {
+
+InstallOperations SystemInstallOperations(std::function<std::string()> desktopFolder) {
+    InstallOperations operations;
+    operations.createFolder = &platform::createFolder;
+    operations.extractArchive = &ExtractArchive;
+    operations.forceCopyFile = &ForceCopyFile;
+    operations.startProgramAndWait = &platform::startProgramAndWait;
+    operations.createShortcut = [desktop = std::move(desktopFolder)](const ShortcutRequest& s) {
+        CreateDesktopShortcut(desktop ? desktop() : std::string(), s.target, s.name, s.arguments,
+                              s.workingFolder);
+    };
+    return operations;
+}
+
+} // namespace quenvo::install
