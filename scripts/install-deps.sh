@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, running and testing the store need.
-# Usage: scripts/install-deps.sh [--wine]   (--wine adds Wine for running Windows setup programs)
+# Usage: scripts/install-deps.sh [--wine | --windows]
+#   --wine     adds Wine for running Windows setup programs
+#   --windows  adds Wine, the mingw-w64 cross compiler and wixl for the Windows tests
 set -euo pipefail
 
 packages=(
@@ -11,9 +13,10 @@ packages=(
   nginx-light aria2 liblnk-utils openssl ca-certificates
   fonts-dejavu-core python3
 )
-if [[ "${1:-}" == "--wine" ]]; then
-  packages+=(wine)
-fi
+case "${1:-}" in
+  --wine) packages+=(wine) ;;
+  --windows) packages+=(wine wine64 g++-mingw-w64-x86-64-posix wixl) ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

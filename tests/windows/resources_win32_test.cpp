@@ -1,9 +1,10 @@
 // The store's manifest and version block, linked into this test program from the same
 // resource script, read back through Windows.
+#include <windows.h>
+
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
-#include <windows.h>
 
 namespace {
 

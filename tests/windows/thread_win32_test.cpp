@@ -1,9 +1,10 @@
 // Threads with a stack size of our choosing, on Windows.
 #include "platform/thread.h"
 
+#include <windows.h>
+
 #include <future>
 #include <gtest/gtest.h>
-#include <windows.h>
 
 namespace quenvo {
 namespace {

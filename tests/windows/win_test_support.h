@@ -4,9 +4,10 @@
 
 #include "platform/win32/wide_text.h"
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 #include <string>
-#include <windows.h>
 
 namespace quenvo::test {
 

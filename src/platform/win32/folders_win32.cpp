@@ -1,8 +1,9 @@
 #include "platform/folders.h"
 #include "platform/win32/wide_text.h"
 
-#include <vector>
 #include <windows.h>
+
+#include <vector>
 
 namespace quenvo::platform {
 

@@ -2,8 +2,9 @@
 #include "platform/process.h"
 #include "platform/win32/wide_text.h"
 
-#include <vector>
 #include <windows.h>
+
+#include <vector>
 
 namespace quenvo::platform {
 

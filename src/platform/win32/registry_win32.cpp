@@ -1,8 +1,9 @@
 #include "platform/registry.h"
 #include "platform/win32/wide_text.h"
 
-#include <algorithm>
 #include <windows.h>
+
+#include <algorithm>
 
 namespace quenvo::platform {
 

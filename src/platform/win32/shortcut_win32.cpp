@@ -1,10 +1,11 @@
 #include "platform/shortcut.h"
 #include "platform/win32/wide_text.h"
 
+#include <windows.h>
+
 #include <objbase.h>
 #include <objidl.h>
 #include <shlobj.h>
-#include <windows.h>
 
 namespace quenvo::platform {
 

@@ -1,11 +1,12 @@
 #include "platform/thread.h"
 
+#include <windows.h>
+
 #include <cerrno>
 #include <climits>
 #include <memory>
 #include <process.h>
 #include <system_error>
-#include <windows.h>
 
 namespace quenvo::platform {
 

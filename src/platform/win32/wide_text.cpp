@@ -1,7 +1,8 @@
 #include "platform/win32/wide_text.h"
 
-#include <climits>
 #include <windows.h>
+
+#include <climits>
 
 namespace quenvo::platform::win32 {
 

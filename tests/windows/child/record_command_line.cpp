@@ -3,10 +3,11 @@
 // text followed by a NUL), and ends with 40 plus the number of arguments.
 #include "platform/win32/wide_text.h"
 
+#include <windows.h>
+
 #include <cstdio>
 #include <shellapi.h>
 #include <string>
-#include <windows.h>
 
 int main() {
     const wchar_t* commandLine = GetCommandLineW();
