@@ -39,9 +39,10 @@ set(quenvo_portable_core_tests
 file(GLOB_RECURSE win32_sources CONFIGURE_DEPENDS src/platform/win32/*.cpp)
 add_library(quenvo_core STATIC ${quenvo_portable_core_sources} ${win32_sources})
 target_include_directories(quenvo_core PUBLIC src)
-# GCC 12 warns falsely about overlapping copies in std::string concatenation (its bug
-# 105329); the native build uses the same code without that warning.
-set(warnings ${warnings} -Wno-restrict)
+# The optimiser of GCC 12 warns falsely inside libstdc++: overlapping copies in string
+# concatenation (GCC bug 105329) and null pointers in vector insertion. The native build
+# checks the same code with both warnings on.
+set(warnings ${warnings} -Wno-restrict -Wno-null-dereference)
 target_compile_options(quenvo_core PRIVATE ${warnings})
 # Windows 8 and later: GetCurrentThreadStackLimits and friends.
 target_compile_definitions(quenvo_core PUBLIC UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX

@@ -81,16 +81,14 @@ bool ForceCopyFile(const std::string& source, const std::string& destination) {
     }
     return CopyFileW(LongPath(from).c_str(), target.c_str(), TRUE) != 0;
 }
-#endif
-
-#ifndef _WIN32
+#else
 bool ForceCopyFile(const std::string& source, const std::string& destination) {
     std::error_code error;
-    const fs::path from = LongPath(source);
+    const fs::path from(source);
     if (!fs::is_regular_file(from, error)) {
         return false;
     }
-    const fs::path to = LongPath(destination);
+    const fs::path to(destination);
     if (to.has_parent_path()) {
         fs::create_directories(to.parent_path(), error);
         if (error) {
