@@ -44,10 +44,7 @@ target_include_directories(quenvo_core PUBLIC src)
 # checks the same code with both warnings on.
 set(warnings ${warnings} -Wno-restrict -Wno-null-dereference)
 target_compile_options(quenvo_core PRIVATE ${warnings})
-# Windows 8 and later: GetCurrentThreadStackLimits and friends.
-target_compile_definitions(quenvo_core PUBLIC UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
-                                              _WIN32_WINNT=0x0602)
-target_link_libraries(quenvo_core PUBLIC ole32 uuid shell32 advapi32)
+quenvo_win32_settings(quenvo_core)
 
 # One self-contained .exe per program, so that Wine needs no mingw DLLs beside it.
 add_link_options(-static -static-libgcc -static-libstdc++)
@@ -60,7 +57,7 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 # Records the command line it was started with; the process tests start it.
 add_executable(quenvo_win_child tests/windows/child/record_command_line.cpp)
 target_compile_options(quenvo_win_child PRIVATE ${warnings})
-target_link_libraries(quenvo_win_child PRIVATE quenvo_core)
+target_link_libraries(quenvo_win_child PRIVATE quenvo_core shell32)
 
 file(GLOB windows_tests CONFIGURE_DEPENDS tests/windows/*.cpp)
 # The store's manifest and version block go into the test program too: the tests read
@@ -68,5 +65,8 @@ file(GLOB windows_tests CONFIGURE_DEPENDS tests/windows/*.cpp)
 add_executable(quenvo_win_tests ${windows_tests} ${quenvo_portable_core_tests}
                                 tests/support/sandbox.cpp resources/quenvo.rc)
 target_include_directories(quenvo_win_tests PRIVATE tests)
+# The tests may use calls newer than Vista (stack limits: Windows 8): they take the
+# compiler's default Windows version.
+target_compile_definitions(quenvo_win_tests PRIVATE UNICODE _UNICODE NOMINMAX)
 target_link_libraries(quenvo_win_tests PRIVATE quenvo_core gtest gtest_main version)
 add_dependencies(quenvo_win_tests quenvo_win_child)
