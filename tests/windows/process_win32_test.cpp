@@ -5,6 +5,8 @@
 #include "support/sandbox.h"
 #include "win_test_support.h"
 
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
@@ -91,6 +93,37 @@ TEST_F(ProcessWin32Test, ProgramsThatCannotStart) {
         EXPECT_EQ(platform::startProgramAndWait(program, "/S"), std::nullopt) << program;
     }
     EXPECT_FALSE(fs::exists(recordPath));
+}
+
+TEST_F(ProcessWin32Test, NoHandleIsInherited) {
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    const HANDLE mapping =
+        CreateFileMappingW(INVALID_HANDLE_VALUE, &inheritable, PAGE_READWRITE, 0, 4096, nullptr);
+    ASSERT_NE(mapping, nullptr);
+    void* view = MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 16);
+    ASSERT_NE(view, nullptr);
+    std::memcpy(view, "quenvo-inherited", 16);
+    UnmapViewOfFile(view);
+    SetEnvironmentVariableW(L"QUENVO_CHILD_HANDLE",
+                            std::to_wstring(reinterpret_cast<std::uintptr_t>(mapping)).c_str());
+
+    EXPECT_EQ(platform::startProgramAndWait(childProgram(), ""), 40);
+
+    // The child does see the handle when it is handed down: the check above can fail.
+    std::wstring commandLine = L"\"" + platform::win32::Widen(childProgram()) + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                               nullptr, &startup, &process));
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD exitCode = 0;
+    GetExitCodeProcess(process.hProcess, &exitCode);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    EXPECT_EQ(exitCode, 5U);
+    SetEnvironmentVariableW(L"QUENVO_CHILD_HANDLE", nullptr);
+    CloseHandle(mapping);
 }
 
 TEST_F(ProcessWin32Test, ExitCodeOfAFailingChild) {
