@@ -8,6 +8,7 @@
 #include "support/http_server.h"
 #include "support/lnk_reader.h"
 #include "support/qt/dialogs.h"
+#include "support/qt/store_surroundings.h"
 #include "support/run_capture.h"
 #include "support/sandbox.h"
 #include "ui_Unit1.h"
@@ -30,10 +31,7 @@ namespace fs = std::filesystem;
 TEST(EndToEnd, SelectAllInstallsEveryDemoApplication) {
     test::Sandbox sandbox;
     const fs::path demo = fs::path(__FILE__).parent_path() / "../../../demo";
-    test::ScopedEnv prefix("WINEPREFIX", sandbox.path("prefix"));
-    test::ScopedEnv temp("TEMP", sandbox.path("tmp"));
-    fs::create_directories(sandbox.path("tmp"));
-    fs::create_directories(sandbox.path("program"));
+    test::StoreSurroundings surroundings(sandbox);
     ASSERT_TRUE(
         test::RunAndCapture({"bash", (demo / "make-prefix.sh").string(), sandbox.path("prefix")}));
     ASSERT_TRUE(test::RunAndCapture(
@@ -46,9 +44,6 @@ TEST(EndToEnd, SelectAllInstallsEveryDemoApplication) {
                                      server.url("/"), sandbox.path("www/bdzal12.json")}));
     test::ScopedEnv catalogue("QUENVO_CATALOG_URL", server.url("/bdzal12.json"));
 
-    platform::setProgramFolderForTesting(sandbox.path("program"));
-    ResetApplicationTerminationForTesting();
-    ResetGuiCallsForTesting();
     SetInstallPausesForTesting(10, 10);
     TForm2::SetCloseWaitForTesting(0);
     test::DialogAnswerer answerer;
@@ -97,11 +92,6 @@ TEST(EndToEnd, SelectAllInstallsEveryDemoApplication) {
     delete Form2;
     delete Form1;
     Form2 = nullptr;
-    SetInstallPausesForTesting(2000, 500);
-    TForm2::SetCloseWaitForTesting(2000);
-    ResetGuiCallsForTesting();
-    ResetApplicationTerminationForTesting();
-    platform::setProgramFolderForTesting({});
 }
 
 } // namespace

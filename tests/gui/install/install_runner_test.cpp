@@ -8,6 +8,7 @@
 #include "support/http_server.h"
 #include "support/lnk_reader.h"
 #include "support/qt/dialogs.h"
+#include "support/qt/store_surroundings.h"
 #include "support/sandbox.h"
 
 #include <QApplication>
@@ -34,11 +35,6 @@ class InstallRunnerTest : public test::SandboxTest {
             "\\\\Explorer\\\\Shell Folders] 1700000000\n"
             "\"Desktop\"=\"C:\\\\users\\\\demo\\\\Desktop\"\n");
         sandbox.write("prefix/system.reg", "WINE REGISTRY Version 2\n");
-        fs::create_directories(sandbox.path("tmp"));
-        fs::create_directories(sandbox.path("program"));
-        platform::setProgramFolderForTesting(sandbox.path("program"));
-        ResetApplicationTerminationForTesting();
-        ResetGuiCallsForTesting();
         SetInstallPausesForTesting(10, 10);
         TForm2::SetCloseWaitForTesting(0);
         server.server().Get("/bdzal12.json", [](const httplib::Request&, httplib::Response& res) {
@@ -55,11 +51,6 @@ class InstallRunnerTest : public test::SandboxTest {
         delete Form2;
         delete Form1;
         Form2 = nullptr;
-        SetInstallPausesForTesting(2000, 500);
-        TForm2::SetCloseWaitForTesting(2000);
-        ResetGuiCallsForTesting();
-        ResetApplicationTerminationForTesting();
-        platform::setProgramFolderForTesting({});
     }
 
     TInstallJob& job(const std::string& file, const std::string& kind, bool downloaded,
@@ -81,8 +72,7 @@ class InstallRunnerTest : public test::SandboxTest {
     }
 
     test::HttpServer server;
-    test::ScopedEnv prefix{"WINEPREFIX", sandbox.path("prefix")};
-    test::ScopedEnv temp{"TEMP", sandbox.path("tmp")};
+    test::StoreSurroundings surroundings{sandbox};
     std::optional<test::ScopedEnv> catalogue;
     std::vector<QString> lines;
 };
