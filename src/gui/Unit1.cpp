@@ -33,6 +33,8 @@ std::string CatalogFileName;
 std::string CatalogUrl;
 bool FirstActivation = true;
 CatalogueWalkState CatalogueWalk;
+std::string CopySourcePath;
+std::string CopyTargetPath;
 
 TForm1::TForm1(QWidget* parent)
     : QMainWindow(parent), ui_(std::make_unique<Ui::TForm1>()), model_(new CatalogTreeModel(this)) {

@@ -34,6 +34,9 @@ extern std::string CatalogUrl;
 extern bool FirstActivation;
 // CurrentCategoryNode, CurrentEntry and ValueCounter of the catalogue walk.
 extern CatalogueWalkState CatalogueWalk;
+// Source and target of the copy that places a portable program (UTF-8).
+extern std::string CopySourcePath;
+extern std::string CopyTargetPath;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT

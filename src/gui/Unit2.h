@@ -56,6 +56,8 @@ class TForm2 : public QWidget {
     void FormCloseQuery(bool& canClose);
     void Label3Click();
     void BitBtn1Click();
+    // Shows `line` in Panel1; the installation runner writes its lines here too.
+    void SetProgressLine(const QString& line);
 
     // What the hand-over starts; tests watch it instead of a real runner.
     static void SetInstallStarterForTesting(std::function<void()> starter);
@@ -73,7 +75,6 @@ class TForm2 : public QWidget {
     void StopSelectedJobs();
     void RecountDownloads();
     void ShowProgressLine();
-    void SetProgressLine(const QString& line);
     void VDTContextMenu(const QPoint& position);
     TInstallJob* JobOf(const TDownload& sender);
 

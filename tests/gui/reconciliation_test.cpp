@@ -5,6 +5,7 @@
 #include "reconciliation.h"
 #include "support/http_server.h"
 #include "support/qt/dialogs.h"
+#include "support/qt/store_surroundings.h"
 #include "support/sandbox.h"
 
 #include <QApplication>
@@ -121,10 +122,6 @@ TEST(StoreUpdateQuestionTest, TheDialogHasNoIconAndCancelIsTheDefault) {
 class ReconciliationStartupTest : public test::SandboxTest {
   protected:
     void SetUp() override {
-        fs::create_directories(sandbox.path("prefix/drive_c"));
-        fs::create_directories(sandbox.path("program"));
-        platform::setProgramFolderForTesting(sandbox.path("program"));
-        ResetApplicationTerminationForTesting();
         server.server().Get("/bdzal12.json",
                             [this](const httplib::Request&, httplib::Response& res) {
                                 res.set_content(body, "application/json");
@@ -136,10 +133,7 @@ class ReconciliationStartupTest : public test::SandboxTest {
                       "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\z]\n"
                       "\"DisplayName\"=\"Zipper Deluxe\"\n\"DisplayVersion\"=\"4.5\"\n");
     }
-    void TearDown() override {
-        delete Form1;
-        platform::setProgramFolderForTesting({});
-    }
+    void TearDown() override { delete Form1; }
     void startStore() {
         Form1 = new TForm1();
         Form1->show();
@@ -152,8 +146,7 @@ class ReconciliationStartupTest : public test::SandboxTest {
     }
 
     test::HttpServer server;
-    test::ScopedEnv prefix{"WINEPREFIX", sandbox.path("prefix")};
-    test::ScopedEnv temp{"TEMP", sandbox.path("tmp")};
+    test::StoreSurroundings surroundings{sandbox};
     std::optional<test::ScopedEnv> catalogue;
     std::string body;
 };

@@ -4,6 +4,7 @@
 #include "platform/folders.h"
 #include "support/http_server.h"
 #include "support/qt/dialogs.h"
+#include "support/qt/store_surroundings.h"
 #include "support/sandbox.h"
 #include "ui_Unit1.h"
 
@@ -35,11 +36,6 @@ const std::string kCatalogue = "{\"Quenvo\":{\"Quenvo\":" + app("q") +
 class StartupTest : public test::SandboxTest {
   protected:
     void SetUp() override {
-        fs::create_directories(sandbox.path("prefix/drive_c"));
-        fs::create_directories(sandbox.path("tmp"));
-        fs::create_directories(sandbox.path("program"));
-        platform::setProgramFolderForTesting(sandbox.path("program"));
-        ResetApplicationTerminationForTesting();
         server.server().Get("/bdzal12.json",
                             [this](const httplib::Request&, httplib::Response& res) {
                                 res.status = status;
@@ -48,10 +44,7 @@ class StartupTest : public test::SandboxTest {
         server.start();
         catalogue.emplace("QUENVO_CATALOG_URL", server.url("/bdzal12.json"));
     }
-    void TearDown() override {
-        delete Form1;
-        platform::setProgramFolderForTesting({});
-    }
+    void TearDown() override { delete Form1; }
 
     // Makes the main window as the process start does, shows it and waits for the load.
     void startStore() {
@@ -64,8 +57,7 @@ class StartupTest : public test::SandboxTest {
     QLabel* label3() { return Form1->ui().Label3; }
 
     test::HttpServer server;
-    test::ScopedEnv prefix{"WINEPREFIX", sandbox.path("prefix")};
-    test::ScopedEnv temp{"TEMP", sandbox.path("tmp")};
+    test::StoreSurroundings surroundings{sandbox};
     std::optional<test::ScopedEnv> catalogue;
     int status = 200;
     std::string body = kCatalogue;

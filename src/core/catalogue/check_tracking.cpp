@@ -1,5 +1,7 @@
 #include "core/catalogue/check_tracking.h"
 
+#include <algorithm>
+
 namespace quenvo {
 
 namespace {
@@ -87,8 +89,15 @@ std::vector<CatalogNode*> SetCheckTracked(CatalogTree& tree, CatalogNode& node, 
     const CheckState before = node.checkState();
     applyDown(tree, node, state, events, changed);
     if (node.checkState() != before) {
-        std::erase(changed, &node);
-        changed.insert(changed.begin(), &node);
+        // Moved to the front by rotation: no reallocation on a path the optimiser
+        // cannot prove safe.
+        const auto found = std::find(changed.begin(), changed.end(), &node);
+        if (found != changed.end()) {
+            std::rotate(changed.begin(), found, found + 1);
+        } else {
+            changed.push_back(&node);
+            std::rotate(changed.begin(), changed.end() - 1, changed.end());
+        }
         updateAncestors(tree, node, events, changed);
     }
     if (events.Checked) {

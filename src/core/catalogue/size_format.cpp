@@ -74,7 +74,7 @@ std::string formatNumber(double value, int minIntegerDigits, char separator) {
     }
     std::string text;
     if (value < 0 && (!integerPart.empty() || !decimalPart.empty())) {
-        text = "-";
+        text.push_back('-');
     }
     if (integerPart.size() < static_cast<std::size_t>(minIntegerDigits)) {
         integerPart.insert(0, static_cast<std::size_t>(minIntegerDigits) - integerPart.size(), '0');

@@ -33,4 +33,8 @@ std::string UpperCaseAscii(std::string_view text) {
     return result;
 }
 
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && UpperCaseAscii(a) == UpperCaseAscii(b);
+}
+
 } // namespace quenvo

@@ -22,4 +22,7 @@ std::int32_t StrToInt(std::string_view text);
 // ASCII-only upper-casing: a to z become A to Z, every other byte stays.
 std::string UpperCaseAscii(std::string_view text);
 
+// Equal when only the letter case of ASCII letters differs.
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
+
 } // namespace quenvo

@@ -1,3 +1,4 @@
+#include "core/common/conversions.h"
 #include "platform/folders.h"
 #include "platform/wine_prefix.h"
 
@@ -25,19 +26,6 @@ std::string withSeparator(std::string path) {
         path.push_back('/');
     }
     return path;
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // A folder is ours when it is a real folder (not a link), owned by us and closed to
@@ -83,7 +71,7 @@ std::string temporaryFolder() {
         std::string_view text(*entry);
         const auto equals = text.find('=');
         if (equals != std::string_view::npos &&
-            equalsIgnoringCase(text.substr(0, equals), "temp")) {
+            EqualsIgnoringAsciiCase(text.substr(0, equals), "temp")) {
             return std::string(text.substr(equals + 1));
         }
     }

@@ -1,3 +1,4 @@
+#include "core/common/conversions.h"
 #include "core/install/command_line.h"
 #include "platform/process.h"
 #include "platform/wine_prefix.h"
@@ -24,19 +25,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kMsiexec = "c:\\windows\\system32\\msiexec.exe";
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
 
 // Windows program files begin with the DOS header's "MZ".
 bool beginsWithMz(const std::string& path) {
@@ -164,7 +152,7 @@ std::optional<int> runWindowsProgram(const std::string& windowsProgram,
 
 std::optional<int> startProgramAndWait(const std::string& program, const std::string& parameters) {
     const std::vector<std::string> arguments = install::SplitCommandLineArguments(parameters);
-    if (equalsIgnoringCase(program, kMsiexec)) {
+    if (EqualsIgnoringAsciiCase(program, kMsiexec)) {
         return runWindowsProgram(std::string(program), arguments);
     }
     std::error_code error;

@@ -5,6 +5,7 @@
 #include "Unit1.h"
 #include "platform/folders.h"
 #include "support/http_server.h"
+#include "support/qt/store_surroundings.h"
 #include "support/sandbox.h"
 #include "ui_Unit1.h"
 
@@ -97,11 +98,6 @@ inline std::vector<DemoCategory> DemoCatalogue() {
 class StoreWindowTest : public SandboxTest {
   protected:
     void SetUp() override {
-        std::filesystem::create_directories(sandbox.path("prefix/drive_c"));
-        std::filesystem::create_directories(sandbox.path("tmp"));
-        std::filesystem::create_directories(sandbox.path("program"));
-        platform::setProgramFolderForTesting(sandbox.path("program"));
-        ResetApplicationTerminationForTesting();
         server.server().Get("/bdzal12.json",
                             [this](const httplib::Request&, httplib::Response& res) {
                                 res.set_content(body, "application/json");
@@ -109,11 +105,7 @@ class StoreWindowTest : public SandboxTest {
         server.start();
         catalogue.emplace("QUENVO_CATALOG_URL", server.url("/bdzal12.json"));
     }
-    void TearDown() override {
-        delete Form1;
-        platform::setProgramFolderForTesting({});
-        ResetApplicationTerminationForTesting();
-    }
+    void TearDown() override { delete Form1; }
 
     void startStore() {
         Form1 = new TForm1();
@@ -161,8 +153,7 @@ class StoreWindowTest : public SandboxTest {
     }
 
     HttpServer server;
-    ScopedEnv prefix{"WINEPREFIX", sandbox.path("prefix")};
-    ScopedEnv temp{"TEMP", sandbox.path("tmp")};
+    StoreSurroundings surroundings{sandbox};
     std::optional<ScopedEnv> catalogue;
     std::string body = CatalogueJson(DemoCatalogue());
 };

@@ -5,6 +5,7 @@
 #include "core/download/uDownload.h"
 #include "platform/folders.h"
 #include "support/download_server.h"
+#include "support/qt/store_surroundings.h"
 #include "support/sandbox.h"
 #include "ui_Unit2.h"
 
@@ -22,12 +23,6 @@ namespace fs = std::filesystem;
 class HandOffTest : public test::SandboxTest {
   protected:
     void SetUp() override {
-        fs::create_directories(sandbox.path("prefix/drive_c"));
-        fs::create_directories(sandbox.path("tmp"));
-        fs::create_directories(sandbox.path("program"));
-        platform::setProgramFolderForTesting(sandbox.path("program"));
-        ResetApplicationTerminationForTesting();
-        ResetGuiCallsForTesting();
         TForm2::SetInstallStarterForTesting([this] { ++runnersStarted; });
         server.setFile("bdzal12.json", "{}");
         server.setFile("z.exe", test::DownloadServer::Body(1 << 20, 1));
@@ -43,9 +38,6 @@ class HandOffTest : public test::SandboxTest {
         delete Form2;
         delete Form1;
         TForm2::SetInstallStarterForTesting({});
-        ResetGuiCallsForTesting();
-        ResetApplicationTerminationForTesting();
-        platform::setProgramFolderForTesting({});
     }
 
     CatalogNode* category(const std::string& name) {
@@ -75,8 +67,7 @@ class HandOffTest : public test::SandboxTest {
     }
 
     test::DownloadServer server;
-    test::ScopedEnv prefix{"WINEPREFIX", sandbox.path("prefix")};
-    test::ScopedEnv temp{"TEMP", sandbox.path("tmp")};
+    test::StoreSurroundings surroundings{sandbox};
     std::optional<test::ScopedEnv> catalogue;
     int runnersStarted = 0;
 };

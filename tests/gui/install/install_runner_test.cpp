@@ -1,0 +1,157 @@
+#include "Unit1.h"
+#include "Unit2.h"
+#include "app_instalados.h"
+#include "common/delay.h"
+#include "common/gui_thread.h"
+#include "install_runner.h"
+#include "platform/folders.h"
+#include "support/http_server.h"
+#include "support/lnk_reader.h"
+#include "support/qt/dialogs.h"
+#include "support/qt/store_surroundings.h"
+#include "support/sandbox.h"
+
+#include <QApplication>
+#include <QTest>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <optional>
+#include <thread>
+
+namespace quenvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The runner against a fake prefix: jobs as the download run leaves them, real files in
+// the download folder, and the closing question answered from a timer.
+class InstallRunnerTest : public test::SandboxTest {
+  protected:
+    void SetUp() override {
+        fs::create_directories(sandbox.path("prefix/drive_c/users/demo/Desktop"));
+        sandbox.write(
+            "prefix/user.reg",
+            "WINE REGISTRY Version 2\n\n[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion"
+            "\\\\Explorer\\\\Shell Folders] 1700000000\n"
+            "\"Desktop\"=\"C:\\\\users\\\\demo\\\\Desktop\"\n");
+        sandbox.write("prefix/system.reg", "WINE REGISTRY Version 2\n");
+        SetInstallPausesForTesting(10, 10);
+        TForm2::SetCloseWaitForTesting(0);
+        server.server().Get("/bdzal12.json", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("{\"Quenvo\":{},\"Utilidades\":{}}", "application/json");
+        });
+        server.start();
+        catalogue.emplace("QUENVO_CATALOG_URL", server.url("/bdzal12.json"));
+        Form1 = new TForm1();
+        Form2 = new TForm2();
+        QObject::connect(Form2, &TForm2::progressLineChanged,
+                         [this](const QString& line) { lines.push_back(line); });
+    }
+    void TearDown() override {
+        delete Form2;
+        delete Form1;
+        Form2 = nullptr;
+    }
+
+    TInstallJob& job(const std::string& file, const std::string& kind, bool downloaded,
+                     const std::string& status = "descargada completa") {
+        TInstallJob& added = Form2->AddJob();
+        added.SoftwareName = file;
+        added.FileName = file;
+        added.InstallKind = kind;
+        added.DownloadWanted = downloaded ? "1" : "0";
+        added.DownloadDone = downloaded ? "1" : "0";
+        added.Status = status;
+        return added;
+    }
+    // Runs the runner on its own thread and waits until it has closed the windows.
+    void runInstallation() {
+        std::thread runner(InstallAll);
+        QTRY_VERIFY_WITH_TIMEOUT(ApplicationTerminating(), 20000);
+        runner.join();
+    }
+
+    test::HttpServer server;
+    test::StoreSurroundings surroundings{sandbox};
+    std::optional<test::ScopedEnv> catalogue;
+    std::vector<QString> lines;
+};
+
+TEST_F(InstallRunnerTest, InstallsDownloadedJobsInOrderAndCloses) {
+    sandbox.write("tmp/filesdw_007/Tool.exe", "#!/bin/sh\necho \"$@\" > \"$0.ran\"\n");
+    sandbox.write("tmp/filesdw_007/setup.exe", "#!/bin/sh\necho \"$1|$2\" > \"$0.ran\"\n");
+    // The runner's output is checked before the close removes the download folder.
+    TInstallJob& portable = job("Tool.exe", "p3", true);
+    TInstallJob& stopped = job("Stopped.exe", "3", false, "cancelado");
+    TInstallJob& unknown = job("Other.exe", "5", true);
+    TInstallJob& vanished = job("Gone.exe", "p3", true);
+    TInstallJob& setup = job("setup.exe", "1", true);
+    setup.InstallArgs = "/S \"/D=C:\\Program Files\\X\"";
+    InstallTotal = 3;
+    InstallCount = 0;
+    std::string setupRan;
+    QObject::connect(Form2, &TForm2::progressLineChanged, [&](const QString& line) {
+        if (line.startsWith("Todas las Aplicaciones")) {
+            setupRan = test::ReadFile(sandbox.path("tmp/filesdw_007/setup.exe.ran"));
+        }
+    });
+    test::DialogAnswerer answerer;
+    const TForm_app_instalados* before = Form_app_instalados;
+
+    runInstallation();
+
+    EXPECT_EQ(portable.Status, "Exito");
+    EXPECT_EQ(stopped.Status, "cancelado");
+    EXPECT_EQ(unknown.Status, "descargada completa");
+    EXPECT_EQ(vanished.Status, "ERROR");
+    EXPECT_EQ(setup.Status, "Exito");
+    EXPECT_EQ(setupRan, "/S|/D=C:\\Program Files\\X\n");
+    EXPECT_EQ(lines, (std::vector<QString>{
+                         "Instalando Software 1 de 3", "Instalando Software 2 de 3",
+                         "Instalando Software 3 de 3", "Todas las Aplicaciones Instaladas !! "}));
+
+    const std::string portables = sandbox.path("prefix/drive_c/quenvo_portables");
+    EXPECT_TRUE(fs::exists(portables + "/Tool/Tool.exe"));
+    EXPECT_TRUE(fs::is_directory(portables + "/Gone"));
+    EXPECT_FALSE(fs::exists(portables + "/Gone/Gone.exe"));
+    const auto link =
+        test::ReadLinkWithLnkinfo(sandbox.path("prefix/drive_c/users/demo/Desktop/Tool.lnk"));
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->localPath, "C:\\quenvo_portables\\Tool\\Tool.exe");
+    EXPECT_EQ(link->workingDirectory, "C:\\quenvo_portables\\Tool");
+    EXPECT_FALSE(link->arguments);
+    EXPECT_FALSE(fs::exists(sandbox.path("prefix/drive_c/users/demo/Desktop/Gone.lnk")));
+
+    ASSERT_EQ(answerer.seen().size(), 1u);
+    EXPECT_EQ(answerer.seen()[0].Title, "Information");
+    EXPECT_TRUE(answerer.seen()[0].Text.startsWith("INSTALACION FINALIZADA !!\rVisita mi WEB  "));
+    EXPECT_EQ(answerer.seen()[0].Buttons, (std::vector<QString>{"Visitar WEB", "OK"}));
+    EXPECT_NE(Form_app_instalados, before);
+    EXPECT_FALSE(fs::exists(sandbox.path("tmp/filesdw_007")));
+}
+
+TEST_F(InstallRunnerTest, WithNothingToInstallTheClosingSequenceStillRuns) {
+    job("Skipped.exe", "", true);
+    test::DialogAnswerer answerer;
+    runInstallation();
+    EXPECT_EQ(lines, (std::vector<QString>{"Todas las Aplicaciones Instaladas !! "}));
+    EXPECT_EQ(answerer.seen().size(), 1u);
+}
+
+TEST_F(InstallRunnerTest, ClosingTheWindowWhileItWorksEndsPromptly) {
+    sandbox.write("tmp/filesdw_007/slow.exe", "#!/bin/sh\nsleep 1\n");
+    for (int i = 0; i < 5; ++i) {
+        job("slow.exe", "3", true);
+    }
+    SetInstallPausesForTesting(200, 10);
+    std::thread runner(InstallAll);
+    QTRY_VERIFY_WITH_TIMEOUT(!lines.empty(), 5000);
+    Form2->close();
+    EXPECT_TRUE(ApplicationTerminating());
+    runner.join();
+    // Only the setup program already started ran; nothing after the close.
+    EXPECT_LE(lines.size(), 2u);
+}
+
+} // namespace
+} // namespace quenvo

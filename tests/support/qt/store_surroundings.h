@@ -1,0 +1,22 @@
+// What a store needs around it in a GUI test: a fake prefix (with drive "c:"), its own
+// temporary folder and program folder in the sandbox, and the process-wide switches of a
+// store's lifetime reset before and after, since one test process runs many stores.
+#pragma once
+
+#include "support/sandbox.h"
+
+namespace quenvo::test {
+
+class StoreSurroundings {
+  public:
+    explicit StoreSurroundings(const Sandbox& sandbox);
+    ~StoreSurroundings();
+    StoreSurroundings(const StoreSurroundings&) = delete;
+    StoreSurroundings& operator=(const StoreSurroundings&) = delete;
+
+  private:
+    ScopedEnv prefix_;
+    ScopedEnv temp_;
+};
+
+} // namespace quenvo::test
