@@ -39,10 +39,9 @@ set(quenvo_portable_core_tests
 file(GLOB_RECURSE win32_sources CONFIGURE_DEPENDS src/platform/win32/*.cpp)
 add_library(quenvo_core STATIC ${quenvo_portable_core_sources} ${win32_sources})
 target_include_directories(quenvo_core PUBLIC src)
-# The optimiser of GCC 12 warns falsely inside libstdc++: overlapping copies in string
-# concatenation (GCC bug 105329) and null pointers in vector insertion. The native build
-# checks the same code with both warnings on.
-set(warnings ${warnings} -Wno-restrict -Wno-null-dereference)
+# The optimiser of GCC 12 warns falsely about overlapping copies inside libstdc++'s string
+# concatenation (GCC bug 105329). The native build checks the same code with it on.
+set(warnings ${warnings} -Wno-restrict)
 target_compile_options(quenvo_core PRIVATE ${warnings})
 quenvo_win32_settings(quenvo_core)
 
