@@ -19,13 +19,17 @@ root=$(cd "$build" && pwd)
 rm -rf "$root/wine-prefix" "$root/wine-home" "$root/artifacts"
 mkdir -p "$root/wine-home" "$root/artifacts/dl dir" "$root/msi"
 export WINEPREFIX="$root/wine-prefix" WINEARCH=win64 HOME="$root/wine-home"
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# No Mono or Gecko prompts, and no menu builder writing desktop entries in the background.
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset DISPLAY WAYLAND_DISPLAY
 stop_wine() { timeout 30 wineserver -k >/dev/null 2>&1 || true; }
 trap stop_wine EXIT
 
 echo "== making the Wine prefix"
 timeout 180 wine wineboot -i </dev/null >"$root/wineboot.log" 2>&1
+# Programs that the first start leaves running rewrite the shell folder values of the
+# registry, which the tests set themselves: wait until every one of them has ended.
+timeout 120 wineserver -w
 
 echo "== building the test package with wixl"
 echo "Quenvo" >"$root/msi/leeme.txt"
