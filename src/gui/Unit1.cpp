@@ -41,6 +41,7 @@ TForm1::TForm1(QWidget* parent)
     EnsureResources();
     ui_->setupUi(this);
     applyDesign();
+    ui_->Label3->adjustSize();
     designedClientSize_ = QSize(851, 673);
     resize(designedClientSize_.width(),
            designedClientSize_.height() + menuBar()->sizeHint().height());
@@ -134,6 +135,15 @@ bool TForm1::event(QEvent* event) {
         FormActivate();
     }
     return QMainWindow::event(event);
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // A desktop without a window manager never activates a new window by itself; ask
+    // for it, so that the first activation (and with it the catalogue) still comes.
+    if (FirstActivation) {
+        QTimer::singleShot(0, this, [this] { activateWindow(); });
+    }
 }
 
 void TForm1::FormActivate() {
