@@ -3,7 +3,7 @@
 #include "core/settings.h"
 #include "platform/folders.h"
 #include "reconciliation.h"
-#include "support/http_server.h"
+#include "support/catalogue_server.h"
 #include "support/qt/dialogs.h"
 #include "support/qt/store_surroundings.h"
 #include "support/sandbox.h"
@@ -122,39 +122,25 @@ TEST(StoreUpdateQuestionTest, TheDialogHasNoIconAndCancelIsTheDefault) {
 class ReconciliationStartupTest : public test::SandboxTest {
   protected:
     void SetUp() override {
-        server.server().Get("/bdzal12.json",
-                            [this](const httplib::Request&, httplib::Response& res) {
-                                res.set_content(body, "application/json");
-                            });
-        server.start();
-        catalogue.emplace("QUENVO_CATALOG_URL", server.url("/bdzal12.json"));
         sandbox.write("prefix/system.reg",
                       "WINE REGISTRY Version 2\n"
                       "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\z]\n"
                       "\"DisplayName\"=\"Zipper Deluxe\"\n\"DisplayVersion\"=\"4.5\"\n");
     }
     void TearDown() override { delete Form1; }
-    void startStore() {
-        Form1 = new TForm1();
-        Form1->show();
-        QTest::qWait(50);
-        QTRY_VERIFY_WITH_TIMEOUT(!FirstActivation, 3000);
-        QTest::qWait(700);
-    }
+    void startStore() { test::StartStore(); }
     const TCatalogEntry& entry(std::size_t category, std::size_t application) {
         return Form1->catalogue().topLevel()[category]->children()[application]->Entry;
     }
 
-    test::HttpServer server;
     test::StoreSurroundings surroundings{sandbox};
-    std::optional<test::ScopedEnv> catalogue;
-    std::string body;
+    test::CatalogueServer server;
 };
 
 TEST_F(ReconciliationStartupTest, TheLoadMarksInstalledApplicationsThenAsksAboutTheUpdate) {
-    body = "{\"Quenvo\":{\"Quenvo\":" + app("quenvo", "1.3", "2048", "0") +
-           "},\"Utilidades\":{\"Zipper\":" + app("zipper", "4.5", "1536", "1") +
-           ",\"Notes\":" + app("notes", "1.0", "52428800", "1") + "}}";
+    server.body = "{\"Quenvo\":{\"Quenvo\":" + app("quenvo", "1.3", "2048", "0") +
+                  "},\"Utilidades\":{\"Zipper\":" + app("zipper", "4.5", "1536", "1") +
+                  ",\"Notes\":" + app("notes", "1.0", "52428800", "1") + "}}";
     BrowserStub browser;
     test::DialogAnswerer answerer([](const test::SeenDialog&) { return QString("Descargar"); });
     startStore();
@@ -171,7 +157,7 @@ TEST_F(ReconciliationStartupTest, TheLoadMarksInstalledApplicationsThenAsksAbout
 }
 
 TEST_F(ReconciliationStartupTest, ABadSizeStopsTheLoadBeforeTheQuestion) {
-    body = "{\"Quenvo\":{\"Quenvo\":" + app("quenvo", "1.3", "big", "0") + "}}";
+    server.body = "{\"Quenvo\":{\"Quenvo\":" + app("quenvo", "1.3", "big", "0") + "}}";
     test::DialogAnswerer answerer;
     startStore();
     ASSERT_EQ(answerer.seen().size(), 1u);

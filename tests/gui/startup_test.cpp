@@ -2,7 +2,7 @@
 #include "app_instalados.h"
 #include "mi_about.h"
 #include "platform/folders.h"
-#include "support/http_server.h"
+#include "support/catalogue_server.h"
 #include "support/qt/dialogs.h"
 #include "support/qt/store_surroundings.h"
 #include "support/sandbox.h"
@@ -35,32 +35,14 @@ const std::string kCatalogue = "{\"Quenvo\":{\"Quenvo\":" + app("q") +
 
 class StartupTest : public test::SandboxTest {
   protected:
-    void SetUp() override {
-        server.server().Get("/bdzal12.json",
-                            [this](const httplib::Request&, httplib::Response& res) {
-                                res.status = status;
-                                res.set_content(body, "application/json");
-                            });
-        server.start();
-        catalogue.emplace("QUENVO_CATALOG_URL", server.url("/bdzal12.json"));
-    }
+    void SetUp() override { server.body = kCatalogue; }
     void TearDown() override { delete Form1; }
 
-    // Makes the main window as the process start does, shows it and waits for the load.
-    void startStore() {
-        Form1 = new TForm1();
-        Form1->show();
-        QTest::qWait(50);
-        QTRY_VERIFY_WITH_TIMEOUT(!FirstActivation, 3000);
-        QTest::qWait(700);
-    }
+    void startStore() { test::StartStore(); }
     QLabel* label3() { return Form1->ui().Label3; }
 
-    test::HttpServer server;
     test::StoreSurroundings surroundings{sandbox};
-    std::optional<test::ScopedEnv> catalogue;
-    int status = 200;
-    std::string body = kCatalogue;
+    test::CatalogueServer server;
 };
 
 TEST_F(StartupTest, LoadsTheCatalogueWithTheFirstCategoryHidden) {
@@ -103,7 +85,7 @@ TEST_F(StartupTest, ALaterActivationDoesNotReload) {
 }
 
 TEST_F(StartupTest, AFailedFetchShowsOneErrorAndAnEmptyTree) {
-    status = 404;
+    server.status = 404;
     test::DialogAnswerer answerer;
     startStore();
     ASSERT_EQ(answerer.seen().size(), 1u);
@@ -115,7 +97,7 @@ TEST_F(StartupTest, AFailedFetchShowsOneErrorAndAnEmptyTree) {
 }
 
 TEST_F(StartupTest, ABadValueIsShownAndTheTreeStaysPartial) {
-    body = "{\"Quenvo\":{\"Quenvo\":" + app("q") + "},\"Bad\":{\"A\":{\"x\":null}}}";
+    server.body = "{\"Quenvo\":{\"Quenvo\":" + app("q") + "},\"Bad\":{\"A\":{\"x\":null}}}";
     test::DialogAnswerer answerer;
     startStore();
     ASSERT_EQ(answerer.seen().size(), 1u);

@@ -4,7 +4,7 @@
 
 #include "Unit1.h"
 #include "platform/folders.h"
-#include "support/http_server.h"
+#include "support/catalogue_server.h"
 #include "support/qt/store_surroundings.h"
 #include "support/sandbox.h"
 #include "ui_Unit1.h"
@@ -97,23 +97,12 @@ inline std::vector<DemoCategory> DemoCatalogue() {
 
 class StoreWindowTest : public SandboxTest {
   protected:
-    void SetUp() override {
-        server.server().Get("/bdzal12.json",
-                            [this](const httplib::Request&, httplib::Response& res) {
-                                res.set_content(body, "application/json");
-                            });
-        server.start();
-        catalogue.emplace("QUENVO_CATALOG_URL", server.url("/bdzal12.json"));
-    }
+    void SetUp() override { server.body = CatalogueJson(DemoCatalogue()); }
     void TearDown() override { delete Form1; }
 
     void startStore() {
-        Form1 = new TForm1();
-        Form1->show();
-        QTest::qWait(50);
-        QTRY_VERIFY_WITH_TIMEOUT(!FirstActivation, 3000);
+        StartStore();
         QTRY_VERIFY_WITH_TIMEOUT(Form1->ui().VST->model()->rowCount() > 0, 3000);
-        QTest::qWait(600);
     }
 
     CatalogTreeView* view() { return Form1->ui().VST; }
@@ -152,10 +141,8 @@ class StoreWindowTest : public SandboxTest {
         QTest::keyClick(view(), Qt::Key_Space);
     }
 
-    HttpServer server;
     StoreSurroundings surroundings{sandbox};
-    std::optional<ScopedEnv> catalogue;
-    std::string body = CatalogueJson(DemoCatalogue());
+    CatalogueServer server;
 };
 
 } // namespace quenvo::test

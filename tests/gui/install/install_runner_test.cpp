@@ -5,7 +5,7 @@
 #include "common/gui_thread.h"
 #include "install_runner.h"
 #include "platform/folders.h"
-#include "support/http_server.h"
+#include "support/catalogue_server.h"
 #include "support/lnk_reader.h"
 #include "support/qt/dialogs.h"
 #include "support/qt/store_surroundings.h"
@@ -37,11 +37,7 @@ class InstallRunnerTest : public test::SandboxTest {
         sandbox.write("prefix/system.reg", "WINE REGISTRY Version 2\n");
         SetInstallPausesForTesting(10, 10);
         TForm2::SetCloseWaitForTesting(0);
-        server.server().Get("/bdzal12.json", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content("{\"Quenvo\":{},\"Utilidades\":{}}", "application/json");
-        });
-        server.start();
-        catalogue.emplace("QUENVO_CATALOG_URL", server.url("/bdzal12.json"));
+        server.body = "{\"Quenvo\":{},\"Utilidades\":{}}";
         Form1 = new TForm1();
         Form2 = new TForm2();
         QObject::connect(Form2, &TForm2::progressLineChanged,
@@ -71,9 +67,8 @@ class InstallRunnerTest : public test::SandboxTest {
         runner.join();
     }
 
-    test::HttpServer server;
+    test::CatalogueServer server;
     test::StoreSurroundings surroundings{sandbox};
-    std::optional<test::ScopedEnv> catalogue;
     std::vector<QString> lines;
 };
 

@@ -1,11 +1,13 @@
 #include "support/qt/store_surroundings.h"
 
+#include "Unit1.h"
 #include "Unit2.h"
 #include "common/delay.h"
 #include "common/gui_thread.h"
 #include "install_runner.h"
 #include "platform/folders.h"
 
+#include <QTest>
 #include <filesystem>
 
 namespace quenvo::test {
@@ -33,6 +35,15 @@ StoreSurroundings::~StoreSurroundings() {
     platform::setProgramFolderForTesting({});
     SetInstallPausesForTesting(2000, 500);
     TForm2::SetCloseWaitForTesting(2000);
+}
+
+void StartStore() {
+    Form1 = new TForm1();
+    Form1->show();
+    QTest::qWait(50);
+    QTRY_VERIFY_WITH_TIMEOUT(!FirstActivation, 3000);
+    // The load pauses half a second before it reconciles.
+    QTest::qWait(700);
 }
 
 } // namespace quenvo::test

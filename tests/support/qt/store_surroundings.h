@@ -19,4 +19,8 @@ class StoreSurroundings {
     ScopedEnv temp_;
 };
 
+// Makes the main window as the process start does, shows it and waits until its first
+// activation has loaded the catalogue.
+void StartStore();
+
 } // namespace quenvo::test
