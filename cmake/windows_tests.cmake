@@ -25,7 +25,8 @@ set(quenvo_portable_core_sources
     src/core/install/file_copy.cpp
     src/core/install/install_executor.cpp
     src/core/install/install_plan.cpp
-    src/core/install/shell_link.cpp)
+    src/core/install/shell_link.cpp
+    src/platform/desktop_folder.cpp)
 # The core tests among them that need no HTTP server, archive or POSIX prefix.
 set(quenvo_portable_core_tests
     tests/core/catalogue/check_tracking_test.cpp

@@ -1,4 +1,5 @@
-// The Windows machine that the store manages on POSIX systems: a Wine prefix.
+// The Windows machine that the store manages on POSIX systems: a Wine prefix. On Windows
+// there is no prefix and paths map to themselves.
 #pragma once
 
 #include <string>

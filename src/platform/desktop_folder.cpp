@@ -1,5 +1,7 @@
 #include "platform/desktop_folder.h"
+
 #include "platform/registry.h"
+#include "platform/wine_prefix.h"
 
 namespace quenvo::platform {
 
@@ -11,14 +13,17 @@ std::string desktopFolder() {
             RegistryView::Wow64_64Key)) {
         return {};
     }
+    std::string folder;
     try {
         // Used as stored: an expandable value is not expanded.
-        return registry->readString("Desktop");
+        folder = registry->readString("Desktop");
     } catch (const InvalidRegistryDataType&) {
         // Shortcuts are made on the installation runner's thread, where an error would end
         // the program: a desktop that cannot be read is treated as no desktop.
         return {};
     }
+    registry->closeKey();
+    return folder.empty() ? std::string() : hostPathForWindowsPath(folder);
 }
 
 } // namespace quenvo::platform
