@@ -2,9 +2,7 @@
 //
 // Each measurement runs in a child process so that its peak memory is its own.
 // Usage: bench_catalogue [applications] [categories]
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "core/catalogue/catalogue_loader.h"
 
 #include <chrono>
 #include <cstdio>
@@ -13,8 +11,9 @@
 #include <fstream>
 #include <functional>
 #include <string>
-
-#include "core/catalogue/catalogue_loader.h"
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
