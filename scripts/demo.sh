@@ -4,13 +4,30 @@
 # Everything it makes stays under build/: the demo packages and catalogue, a throwaway
 # CA for the loopback HTTPS server, an nginx serving them on 127.0.0.1, and a demo Wine
 # prefix whose registry names a demo desktop folder. The server stops when the store ends.
+#
+# With --windows it runs the Windows build of the store (build-win/bin/quenvo.exe, built
+# with its dependencies as scripts/test-windows.sh does) under Wine on the same catalogue,
+# in a demo Wine prefix under build/demo/wine.
+# Usage: bash scripts/demo.sh [--windows]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+windows=0
+if [[ ${1:-} == --windows ]]; then
+  windows=1
+fi
 
-bash scripts/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j2 --target quenvo
+if ((windows)); then
+  bash scripts/install-deps.sh --windows
+  deps=$(bash scripts/build-windows-deps.sh | tail -1)
+  cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+    -DQUENVO_WINDOWS_DEPS="$deps" -DCMAKE_BUILD_TYPE=Release -DQUENVO_BUILD_BENCH=OFF
+  cmake --build build-win -j2 --target quenvo
+else
+  bash scripts/install-deps.sh
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake --build build -j2 --target quenvo
+fi
 
 demo=$root/build/demo
 port=${QUENVO_DEMO_PORT:-18443}
@@ -30,6 +47,25 @@ nginx -p "$demo/nginx" -c "$demo/nginx/nginx.conf" -e "$demo/nginx/error.log"
 stop_server() { nginx -p "$demo/nginx" -c "$demo/nginx/nginx.conf" -e "$demo/nginx/error.log" -s stop 2>/dev/null || true; }
 trap stop_server EXIT
 
+export QUENVO_CATALOG_URL=https://127.0.0.1:$port/bdzal12.json
+if ((windows)); then
+  # The Windows store manages the Windows machine it runs on: a demo Wine prefix.
+  export WINEPREFIX=$demo/wine WINEARCH=win64 WINEDEBUG=-all
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    wine wineboot -i >/dev/null 2>&1
+    wineserver -w
+  fi
+  if [ -z "${DISPLAY:-}" ]; then
+    # Wine does not hand QT_* variables on: the prefix's own environment carries it.
+    echo "No graphical session found: the store runs on Qt's offscreen platform." >&2
+    wine reg add 'HKCU\Environment' /v QT_QPA_PLATFORM /d offscreen /f >/dev/null 2>&1
+  fi
+  export QUENVO_CA_BUNDLE="Z:${demo//\//\\}\\certs\\ca.pem"
+  wine "$root/build-win/bin/quenvo.exe"
+  wineserver -w
+  exit 0
+fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No graphical session found: the store runs on Qt's offscreen platform." >&2
   export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
@@ -37,6 +73,5 @@ fi
 mkdir -p "$demo/tmp"
 export WINEPREFIX=$demo/prefix
 export TEMP=$demo/tmp
-export QUENVO_CATALOG_URL=https://127.0.0.1:$port/bdzal12.json
 export QUENVO_CA_BUNDLE=$demo/certs/ca.pem
 "$root/build/quenvo"

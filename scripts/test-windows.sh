@@ -1,48 +1,78 @@
 #!/usr/bin/env bash
-# Cross-compiles the Win32 platform layer and its tests with mingw-w64 and runs them under
-# Wine, headless, in a throwaway prefix under the build folder. The tests also leave shell
-# links behind, which this script reads back with lnkinfo on the host: the links saved by
-# the shell's COM object must carry the same settings as those of our own writer.
+# The store for Windows, built and proven under Wine: the Windows dependencies (built once
+# per machine, then reused), quenvo.exe with its DLLs, its MSI, and then, each in a
+# throwaway Wine prefix under the build folder, with no display:
+#   1. the Win32 layer's tests, and the core and GUI tests built for Windows;
+#   2. the end-to-end run of the store's windows against a catalogue served over HTTPS by
+#      nginx on 127.0.0.1, with the links it leaves read back by lnkinfo;
+#   3. the MSI installed by msiexec, the installed store started (under Xvfb) until it has
+#      fetched its catalogue and shown its main window, and the MSI removed again.
 # Usage: bash scripts/test-windows.sh [build-folder]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source=$(pwd)
 bash scripts/install-deps.sh --windows
 build=${1:-build-win}
 
+deps=$(bash scripts/build-windows-deps.sh | tail -1)
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DQUENVO_WINDOWS_TESTS_ONLY=ON -DCMAKE_BUILD_TYPE=Release
-cmake --build "$build" -j2 --target quenvo_win_tests
+  -DQUENVO_WINDOWS_DEPS="$deps" -DCMAKE_BUILD_TYPE=Release -DQUENVO_BUILD_BENCH=OFF
+cmake --build "$build" -j2
 root=$(cd "$build" && pwd)
+bin=$root/bin
+msi=$(ls "$root"/quenvo-*.msi)
 
-# Everything Wine touches stays under the build folder: the prefix, and the home folder
-# its desktop and documents folders link to.
-rm -rf "$root/wine-prefix" "$root/wine-home" "$root/artifacts"
-mkdir -p "$root/wine-home" "$root/artifacts/dl dir" "$root/msi"
-export WINEPREFIX="$root/wine-prefix" WINEARCH=win64 HOME="$root/wine-home"
+# Everything Wine touches stays under the build folder: the prefixes, and the home folder
+# their desktop and documents folders link to.
+rm -rf "$root/wine" "$root/artifacts"
+mkdir -p "$root/wine" "$root/artifacts/dl dir" "$root/msi"
+export WINEARCH=win64 HOME="$root/wine/home"
 # No Mono or Gecko prompts, and no menu builder writing desktop entries in the background.
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset DISPLAY WAYLAND_DISPLAY
-stop_wine() { timeout 30 wineserver -k >/dev/null 2>&1 || true; }
-trap stop_wine EXIT
+stop_wine() { [[ -n ${WINEPREFIX:-} ]] && timeout 30 wineserver -k >/dev/null 2>&1 || true; }
+server_stop=()
+stop_all() {
+  stop_wine
+  if ((${#server_stop[@]})); then "${server_stop[@]}" 2>/dev/null || true; fi
+}
+trap stop_all EXIT
 
-echo "== making the Wine prefix"
-timeout 180 wine wineboot -i </dev/null >"$root/wineboot.log" 2>&1
-# Programs that the first start leaves running rewrite the shell folder values of the
-# registry, which the tests set themselves: wait until every one of them has ended.
-timeout 120 wineserver -w
+# A new prefix for each stage: what one stage installs cannot help another.
+new_prefix() {
+  stop_wine
+  export WINEPREFIX="$root/wine/$1"
+  mkdir -p "$HOME"
+  timeout 180 wine wineboot -i </dev/null >"$root/wine/$1-boot.log" 2>&1
+  # Programs that the first start leaves running rewrite the shell folder values of the
+  # registry, which the tests set themselves: wait until every one of them has ended.
+  timeout 120 wineserver -w
+}
+windows_path() { echo "Z:${1//\//\\}"; }
 
-echo "== building the test package with wixl"
+echo "== building the test packages"
 echo "Quenvo" >"$root/msi/leeme.txt"
 (cd "$root/msi" && timeout 60 wixl -o "$root/artifacts/dl dir/quenvo prueba.msi" \
-  "$OLDPWD/tests/windows/msi/quenvo_prueba.wxs")
+  "$source/tests/windows/msi/quenvo_prueba.wxs")
 
-echo "== running the Windows tests under Wine"
-export QUENVO_WIN_ARTIFACTS="Z:${root//\//\\}\\artifacts"
+echo "== the Win32 layer, core and GUI tests under Wine"
+new_prefix tests
+export QUENVO_WIN_ARTIFACTS
+QUENVO_WIN_ARTIFACTS=$(windows_path "$root/artifacts")
 export QUENVO_WIN_MSI="quenvo prueba.msi"
 # Wine has no symbolic links for Windows programs: the portable test that makes one is
 # left to the native run.
-timeout 600 wine "$root/quenvo_win_tests.exe" \
+timeout 600 wine "$bin/quenvo_win_tests.exe" \
   --gtest_filter='-ForceCopyFileTest.ReplacesALinkWithoutFollowingIt' </dev/null
+# What the Windows build cannot run is listed, with the reason, in the README.
+core_left_out=$(tr -d ' \n' <<'EOF'
+-*Tls*:*Https*:*CaBundle*
+:*Symlink*:*Link*
+:*Permission*:*ReadOnlyFolder*
+EOF
+)
+timeout 900 wine "$bin/quenvo_core_tests.exe" --gtest_filter="$core_left_out" </dev/null
+timeout 900 wine "$bin/quenvo_gui_tests.exe" --gtest_filter="$core_left_out" </dev/null
 
 echo "== comparing the shell links with lnkinfo"
 # The three settings a link carries; an absent argument string reads as empty.
@@ -65,13 +95,74 @@ check_same() {
     failed=1
   fi
 }
+check_link() {
+  local link=$1 expected=$2
+  local got
+  got=$(link_settings "$link")
+  if [[ "$got" != "$expected" ]]; then
+    echo "unexpected link $link"
+    diff <(echo "$expected") <(echo "$got") || true
+    failed=1
+  fi
+}
 art="$root/artifacts"
 check_same "$art/ours/NoArguments.lnk" "$art/com/NoArguments.lnk"
 check_same "$art/ours/Arguments.lnk" "$art/com/Arguments.lnk"
 check_same "$art/ours/NoArguments.lnk" "$art/desktop/Tool.lnk"
 check_same "$art/ours/NoArguments.lnk" "$art/com/Replaced.lnk"
-if ((failed)); then
+((failed == 0))
+
+echo "== the whole road under Wine, over HTTPS from nginx on 127.0.0.1"
+e2e=$root/e2e
+rm -rf "$e2e"
+mkdir -p "$e2e/www/packages" "$e2e/nginx" "$e2e/zip/NotasPortable" "$e2e/certs"
+sh scripts/make-test-certs.sh "$e2e/certs" >/dev/null 2>&1
+(cd "$root/msi" && timeout 60 wixl -o "$e2e/www/packages/PruebaMSI.msi" \
+  "$source/tests/windows/msi/quenvo_prueba.wxs")
+cp "$bin/quenvo_win_demo_setup.exe" "$e2e/www/packages/EditorSetup.exe"
+cp "$bin/quenvo_win_demo_setup.exe" "$e2e/zip/VisorSetup.exe"
+(cd "$e2e/zip" && zip -q "$e2e/www/packages/VisorSetup.zip" VisorSetup.exe)
+cp "$bin/quenvo_win_child.exe" "$e2e/zip/NotasPortable/NotasPortable.exe"
+(cd "$e2e/zip" && zip -qr "$e2e/www/packages/NotasPortable.zip" NotasPortable)
+cp "$bin/quenvo_win_child.exe" "$e2e/www/packages/RelojPortable.exe"
+port=${QUENVO_WIN_E2E_PORT:-18543}
+python3 tests/windows/e2e/make-catalog.py "https://127.0.0.1:$port/" "$e2e/www/bdzal12.json"
+sed -e "s|@PORT@|$port|g" -e "s|@DEMO@|$e2e|g" demo/nginx.conf.in >"$e2e/nginx/nginx.conf"
+nginx_args=(-p "$e2e/nginx" -c "$e2e/nginx/nginx.conf" -e "$e2e/nginx/error.log")
+nginx "${nginx_args[@]}"
+server_stop=(nginx "${nginx_args[@]}" -s stop)
+
+new_prefix e2e
+export QUENVO_CATALOG_URL="https://127.0.0.1:$port/bdzal12.json"
+QUENVO_CA_BUNDLE=$(windows_path "$e2e/certs/ca.pem")
+export QUENVO_CA_BUNDLE
+timeout 600 wine "$bin/quenvo_win_end_to_end.exe" </dev/null
+for name in NotasPortable RelojPortable; do
+  check_link "$art/e2e/$name.lnk" "$(printf 'path=C:\\quenvo_portables\\%s\\%s.exe\ndir=C:\\quenvo_portables\\%s\nargs=' "$name" "$name" "$name")"
+done
+((failed == 0))
+
+echo "== the MSI: installed, started, removed"
+new_prefix package
+timeout 300 wine msiexec /i "$(windows_path "$msi")" /qn </dev/null
+timeout 120 wineserver -w
+installed="$WINEPREFIX/drive_c/Program Files/Quenvo"
+test -f "$installed/quenvo.exe"
+test -f "$installed/platforms/qwindows.dll"
+grep -q '"DisplayName"="Quenvo"' "$WINEPREFIX/system.reg"
+ls "$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Quenvo.lnk" >/dev/null
+# The installed store, on the windows platform under a virtual X server, fetches the
+# catalogue that QUENVO_CATALOG_URL names and shows its main window.
+rm -f "$root/package-window.png"
+QUENVO_SCREENSHOT="$root/package-window.png" timeout 300 xvfb-run -a -s '-screen 0 1280x800x24' \
+  bash scripts/windows-store-shot.sh "$installed/quenvo.exe"
+cmp -s "$installed/bdzal12.json" "$e2e/www/bdzal12.json"
+timeout 300 wine msiexec /x "$(windows_path "$msi")" /qn </dev/null
+timeout 120 wineserver -w
+if [[ -e $installed ]]; then
+  echo "left behind after uninstalling:"
+  find "$installed"
   exit 1
 fi
-timeout 60 wineserver -w || true
+! grep -q '"DisplayName"="Quenvo"' "$WINEPREFIX/system.reg"
 echo "== Windows tests passed"

@@ -1,10 +1,12 @@
 // GUI tests drive real widgets on the offscreen platform.
 #include <QApplication>
-#include <cstdlib>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // Wine does not hand QT_* variables to Windows programs, so the default is set here.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     QApplication application(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Quenvo"));
     ::testing::InitGoogleTest(&argc, argv);

@@ -1,18 +1,20 @@
 #include "support/http_server.h"
 
 #include <chrono>
-#include <netinet/in.h>
 #include <stdexcept>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace quenvo::test {
 
 HttpServer::HttpServer(Kind kind) : kind_(kind) {
     if (kind_ == Kind::Tls) {
+#ifdef CPPHTTPLIB_OPENSSL_SUPPORT
         const std::string dir = QUENVO_TEST_CERT_DIR;
         server_ = std::make_unique<httplib::SSLServer>((dir + "/server.pem").c_str(),
                                                        (dir + "/server.key").c_str());
+#else
+        // The Windows build has no OpenSSL to serve TLS with; its HTTPS runs against nginx.
+        throw std::runtime_error("this build has no TLS test server");
+#endif
     } else {
         server_ = std::make_unique<httplib::Server>();
     }
@@ -50,16 +52,17 @@ std::string HttpServer::caFile() {
     return std::string(QUENVO_TEST_CERT_DIR) + "/ca.pem";
 }
 
+// httplib.h brings the socket calls of either system.
 int ClosedPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    const socket_t fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof(address);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    bind(fd, reinterpret_cast<sockaddr*>(&address), static_cast<socklen_t>(sizeof(address)));
     getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
     const int port = ntohs(address.sin_port);
-    close(fd);
+    httplib::detail::close_socket(fd);
     return port;
 }
 

@@ -1,7 +1,6 @@
 #include "support/zip_maker.h"
 
 #include <stdexcept>
-#include <sys/stat.h>
 #include <zip.h>
 
 namespace quenvo::test {
@@ -37,10 +36,12 @@ void MakeZip(const std::string& path, const std::vector<ZipEntry>& entries) {
             fail("adding " + entry.name);
         }
         const auto at = static_cast<zip_uint64_t>(index);
-        mode_t mode = entry.kind == ZipEntry::Kind::Folder    ? (S_IFDIR | 0755)
-                      : entry.kind == ZipEntry::Kind::Symlink ? (S_IFLNK | 0777)
-                      : entry.executable                      ? (S_IFREG | 0755)
-                                                              : (S_IFREG | 0644);
+        // The Unix mode bits of the ZIP format, the same on every host.
+        constexpr unsigned kFolder = 0040000, kLink = 0120000, kFile = 0100000;
+        const unsigned mode = entry.kind == ZipEntry::Kind::Folder    ? (kFolder | 0755)
+                              : entry.kind == ZipEntry::Kind::Symlink ? (kLink | 0777)
+                              : entry.executable                      ? (kFile | 0755)
+                                                                      : (kFile | 0644);
         if (zip_file_set_external_attributes(archive, at, 0, ZIP_OPSYS_UNIX,
                                              static_cast<zip_uint32_t>(mode) << 16) != 0) {
             fail("attributes of " + entry.name);

@@ -1,14 +1,14 @@
 #include "core/install/archive.h"
 
+#include "platform/files.h"
+
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 #include <vector>
 #include <zip.h>
 
@@ -17,6 +17,12 @@ namespace quenvo::install {
 namespace fs = std::filesystem;
 
 namespace {
+
+// The Unix mode bits that ZIP archives made on Unix carry, whatever the host.
+constexpr zip_uint32_t kUnixTypeMask = 0170000;
+constexpr zip_uint32_t kUnixLink = 0120000;
+constexpr zip_uint32_t kUnixFolder = 0040000;
+constexpr zip_uint32_t kUnixOwnerExecute = 0100;
 
 struct ArchiveCloser {
     void operator()(zip_t* archive) const { zip_discard(archive); }
@@ -80,7 +86,7 @@ std::optional<PlannedEntry> CheckEntry(zip_t* archive, zip_uint64_t index) {
         return std::nullopt;
     }
     const auto mode = attributes >> 16;
-    if (system == ZIP_OPSYS_UNIX && (mode & S_IFMT) == S_IFLNK) {
+    if (system == ZIP_OPSYS_UNIX && (mode & kUnixTypeMask) == kUnixLink) {
         return std::nullopt;
     }
     const std::string name = stat.name;
@@ -92,8 +98,8 @@ std::optional<PlannedEntry> CheckEntry(zip_t* archive, zip_uint64_t index) {
     entry.index = index;
     entry.relative = *relative;
     entry.isFolder = name.back() == '/' || name.back() == '\\' ||
-                     (system == ZIP_OPSYS_UNIX && (mode & S_IFMT) == S_IFDIR);
-    entry.executable = system == ZIP_OPSYS_UNIX && (mode & S_IXUSR) != 0;
+                     (system == ZIP_OPSYS_UNIX && (mode & kUnixTypeMask) == kUnixFolder);
+    entry.executable = system == ZIP_OPSYS_UNIX && (mode & kUnixOwnerExecute) != 0;
     return entry;
 }
 
@@ -105,15 +111,13 @@ bool WriteEntry(zip_t* archive, const PlannedEntry& planned, const fs::path& des
     if (!entry) {
         return false;
     }
-    std::string pattern = (destination.parent_path() / ".quenvo-XXXXXX").string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = mkstemp(name.data());
-    if (fd < 0) {
+    auto created = platform::createUniqueFile(destination.parent_path().string(), ".quenvo-");
+    if (!created) {
         return false;
     }
-    std::unique_ptr<FILE, int (*)(FILE*)> out(fdopen(fd, "wb"), &std::fclose);
-    bool written = out != nullptr;
+    const std::string name = created->path;
+    std::unique_ptr<FILE, int (*)(FILE*)> out(created->file, &std::fclose);
+    bool written = true;
     std::array<char, 64 * 1024> buffer{};
     while (written) {
         const zip_int64_t got = zip_fread(entry.get(), buffer.data(), buffer.size());
@@ -127,19 +131,15 @@ bool WriteEntry(zip_t* archive, const PlannedEntry& planned, const fs::path& des
         }
     }
     written = written && zip_fclose(entry.release()) == 0;
-    if (out) {
-        written = std::fflush(out.get()) == 0 && written;
-        fchmod(fd, planned.executable ? 0755 : 0644);
-        written = std::fclose(out.release()) == 0 && written;
-    } else {
-        close(fd);
-    }
-    std::error_code error;
+    written = std::fflush(out.get()) == 0 && written;
+    platform::setExecutable(out.get(), planned.executable);
+    written = std::fclose(out.release()) == 0 && written;
     if (written) {
-        fs::rename(name.data(), destination, error);
+        written = platform::replaceFile(name, destination.string());
     }
-    if (!written || error) {
-        fs::remove(name.data(), error);
+    if (!written) {
+        std::error_code error;
+        fs::remove(name, error);
         return false;
     }
     return true;

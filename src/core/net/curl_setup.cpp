@@ -1,11 +1,31 @@
 #include "core/net/curl_setup.h"
 
 #include "core/settings.h"
+#include "platform/tls_trust.h"
 
+#include <array>
+#include <cstdio>
 #include <mutex>
 #include <string>
 
 namespace quenvo::net {
+
+namespace {
+
+std::string ReadWholeFile(const std::string& path) {
+    std::string text;
+    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+        std::array<char, 16 * 1024> buffer{};
+        std::size_t got = 0;
+        while ((got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0) {
+            text.append(buffer.data(), got);
+        }
+        std::fclose(file);
+    }
+    return text;
+}
+
+} // namespace
 
 void EnsureCurlInitialised() {
     static std::once_flag once;
@@ -19,11 +39,20 @@ void ApplyTransferDefaults(CURL* handle) {
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     const std::string extra = settings::extraCaBundle();
-    if (!extra.empty()) {
-        // The bundle file is read besides the system's certificate folder, so the
-        // system's CAs stay trusted.
-        curl_easy_setopt(handle, CURLOPT_CAINFO, extra.c_str());
+    if (extra.empty()) {
+        return;
     }
+    // The bundle adds trust, it never takes the system's away. OpenSSL reads the bundle
+    // beside the system's certificate folder; Schannel trusts only a given bundle, so there
+    // the system's roots travel in it.
+    const std::string systemRoots = platform::systemRootCertificatesPem();
+    if (systemRoots.empty()) {
+        curl_easy_setopt(handle, CURLOPT_CAINFO, extra.c_str());
+        return;
+    }
+    const std::string bundle = systemRoots + "\n" + ReadWholeFile(extra);
+    curl_blob blob{const_cast<char*>(bundle.data()), bundle.size(), CURL_BLOB_COPY};
+    curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &blob);
 }
 
 void ApplyStallLimits(CURL* handle, long connectSeconds, long stallSeconds) {

@@ -1,0 +1,9 @@
+#include "platform/tls_trust.h"
+
+namespace quenvo::platform {
+
+std::string systemRootCertificatesPem() {
+    return {};
+}
+
+} // namespace quenvo::platform
