@@ -1,6 +1,7 @@
-// The installer window: the job list, the download run with its progress line and stop
-// command, and the hand-over to the installation runner. Everything here runs on the GUI
-// thread; worker events arrive through RunOnGuiThread while their worker waits.
+// The installer window: the job list, the progress line, the stop command and the
+// hand-over to the installation runner. The download run (core/jobs/download_run.h) makes
+// the decisions; each handler forwards to it and draws its answer. Everything here runs on
+// the GUI thread; worker events arrive through RunOnGuiThread while their worker waits.
 #pragma once
 
 #include "core/install/installation_sequence.h"
