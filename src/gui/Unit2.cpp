@@ -3,7 +3,6 @@
 #include "Unit1.h"
 #include "common/delay.h"
 #include "common/gui_thread.h"
-#include "core/common/conversions.h"
 #include "core/download/uDownload.h"
 #include "core/settings.h"
 #include "install_runner.h"
@@ -21,8 +20,8 @@
 #include <QScreen>
 #include <QThread>
 #include <QUrl>
+#include <algorithm>
 #include <chrono>
-#include <set>
 
 namespace quenvo {
 
@@ -35,29 +34,26 @@ namespace {
 
 constexpr int kColumnWidths[] = {250, 100, 100, 180};
 
-void startInstallRunner() {
-    platform::StartThread([] { InstallAll(); }, platform::kWorkerStackSize);
-}
-
-std::function<void()>& installStarter() {
-    static std::function<void()> starter = startInstallRunner;
-    return starter;
-}
-
-int& closeWaitMilliseconds() {
-    static int wait = 2000;
-    return wait;
-}
-
-QString number(std::int32_t value) {
-    return QString::number(value);
+// The installation runner on a thread of its own, started once per run.
+std::function<void()> runnerStarter(const install::InstallPauses& pauses) {
+    return [pauses] {
+        platform::StartThread([pauses] { InstallAll(pauses); }, platform::kWorkerStackSize);
+    };
 }
 
 } // namespace
 
-TForm2::TForm2(QWidget* owner)
+TForm2::TForm2(QWidget* owner, InstallerWindowOptions options)
     : QWidget(owner), ui_(std::make_unique<Ui::TForm2>()), jobs_(new JobListModel(this)),
-      popupMenu1_(new QMenu(this)) {
+      popupMenu1_(new QMenu(this)), options_(std::move(options)),
+      run_(jobs_->jobs(), {TotalDownloads, CompletedDownloads, InstallTotal},
+           {[this](const std::string& url, const std::string& filePath) {
+                return StartWorker(url, filePath);
+            },
+            [](const TDownload* worker) { TDownload::CancelIfLive(worker); }}) {
+    if (!options_.startInstallation) {
+        options_.startInstallation = runnerStarter(options_.installPauses);
+    }
     // An owned window is still a window of its own, with its own taskbar button.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -121,17 +117,9 @@ TForm2::~TForm2() {
     }
 }
 
-void TForm2::SetInstallStarterForTesting(std::function<void()> starter) {
-    installStarter() = starter ? std::move(starter) : startInstallRunner;
-}
-
-void TForm2::SetCloseWaitForTesting(int milliseconds) {
-    closeWaitMilliseconds() = milliseconds;
-}
-
 void TForm2::ClearJobs() {
     jobs_->clear();
-    handedOver_ = false;
+    run_.reset();
 }
 
 TInstallJob& TForm2::AddJob() {
@@ -143,176 +131,93 @@ void TForm2::SetProgressLine(const QString& line) {
     emit progressLineChanged(line);
 }
 
-void TForm2::ShowProgressLine() {
-    SetProgressLine(QStringLiteral("Descargando Software ") + number(CompletedDownloads) +
-                    QStringLiteral(" de ") + number(TotalDownloads));
+void TForm2::Draw(const RunView& view) {
+    if (view.line) {
+        SetProgressLine(QString::fromStdString(*view.line));
+    }
+    if (view.repaint == RunView::Repaint::All) {
+        jobs_->allJobsChanged();
+    } else if (view.repaint == RunView::Repaint::Job && view.job != nullptr) {
+        jobs_->jobChanged(*view.job);
+    }
 }
 
-TInstallJob* TForm2::JobOf(const TDownload& sender) {
-    // A job's worker identifies it even when two jobs share an address.
-    for (auto& job : jobs()) {
-        if (job->Worker == &sender) {
-            return job.get();
+TDownload* TForm2::StartWorker(const std::string& url, const std::string& filePath) {
+    QPointer<TForm2> self(this);
+    auto* worker = new TDownload([](const std::function<void()>& call) { RunOnGuiThread(call); });
+    worker->OnDownloadProgress = [self](TDownload& sender, const std::string& sourceUrl,
+                                        const std::string& file, std::int32_t current,
+                                        std::int32_t total, std::int32_t elapsed,
+                                        std::int32_t remaining, std::int32_t speed) {
+        if (self) {
+            self->DownloadProgress(sender, sourceUrl, file, current, total, elapsed, remaining,
+                                   speed);
         }
-    }
-    return jobs().findByUrl(sender.SourceUrl());
+    };
+    worker->OnDownloadCompleted = [self](TDownload& sender) {
+        if (self) {
+            self->DownloadCompleted(sender);
+        }
+    };
+    worker->OnDownloadError = [self](TDownload& sender, const std::string& message) {
+        if (self) {
+            self->DownloadError(sender, message);
+        }
+    };
+    worker->OnTerminate = [self](TDownload& sender) {
+        if (self) {
+            self->WorkerTerminated(sender);
+        }
+    };
+    worker->Download(url, filePath);
+    return worker;
 }
 
 void TForm2::StartDownloads() {
-    std::set<std::string> claimedFiles;
-    QPointer<TForm2> self(this);
-    for (auto& entry : jobs()) {
-        TInstallJob& job = *entry;
-        // The file name comes from the catalogue: it must not lead out of the folder.
-        if (!IsBareFileName(job.FileName)) {
-            job.Status = kStatusError;
-            job.DownloadError = "Nombre de archivo no válido: \"" + job.FileName + "\"";
-            job.DownloadWanted = "0";
-            continue;
-        }
-        // Two workers never write the same file; the later job is not downloaded.
-        if (!claimedFiles.insert(UpperCaseAscii(job.FileName)).second) {
-            job.Status = kStatusCancelled;
-            job.DownloadError = "\"" + job.FileName + "\" ya se descarga en otro trabajo";
-            job.DownloadWanted = "0";
-            continue;
-        }
-        TotalDownloads = TotalDownloads + 1;
-        job.Status = kStatusDownloading;
-        auto* worker =
-            new TDownload([](const std::function<void()>& call) { RunOnGuiThread(call); });
-        job.Worker = worker;
-        worker->OnDownloadProgress = [self](TDownload& sender, const std::string& url,
-                                            const std::string& file, std::int32_t current,
-                                            std::int32_t total, std::int32_t elapsed,
-                                            std::int32_t remaining, std::int32_t speed) {
-            if (self) {
-                self->DownloadProgress(sender, url, file, current, total, elapsed, remaining,
-                                       speed);
-            }
-        };
-        worker->OnDownloadCompleted = [self](TDownload& sender) {
-            if (self) {
-                self->DownloadCompleted(sender);
-            }
-        };
-        worker->OnDownloadError = [self](TDownload& sender, const std::string& message) {
-            if (self) {
-                self->DownloadError(sender, message);
-            }
-        };
-        worker->OnTerminate = [self](TDownload& sender) {
-            if (self) {
-                self->WorkerTerminated(sender);
-            }
-        };
-        worker->Download(job.Url, DownloadFolder + job.FileName);
-    }
-    jobs_->allJobsChanged();
-    SetProgressLine(QStringLiteral("Descargando Software 1 de ") + number(TotalDownloads));
+    Draw(run_.start(DownloadFolder));
 }
 
 void TForm2::DownloadProgress(TDownload& sender, const std::string&, const std::string&,
                               std::int32_t current, std::int32_t total, std::int32_t, std::int32_t,
                               std::int32_t) {
-    TInstallJob* job = JobOf(sender);
-    if (job == nullptr) {
-        return;
-    }
-    if (job->DownloadWanted == "1") {
-        if (total > 0) {
-            job->Status = DownloadPercentStatus(current, total);
-        }
-    } else if (job->DownloadWanted == "0") {
-        TDownload::CancelIfLive(job->Worker);
-        job->Status = kStatusCancelled;
-    }
-    jobs_->jobChanged(*job);
+    Draw(run_.progress(&sender, sender.SourceUrl(), current, total));
 }
 
 void TForm2::DownloadCompleted(TDownload& sender) {
-    TInstallJob* job = JobOf(sender);
-    if (job == nullptr) {
-        return;
-    }
-    // A stopped job that completes anyway stays stopped and out of the count, so that
-    // the counts still meet for the jobs that the run kept.
-    if (job->DownloadWanted == "0") {
-        return;
-    }
-    CompletedDownloads = CompletedDownloads + 1;
-    ShowProgressLine();
-    job->DownloadDone = "1";
-    job->Status = kStatusDownloaded;
-    jobs_->jobChanged(*job);
+    Draw(run_.completed(&sender, sender.SourceUrl()));
 }
 
 void TForm2::DownloadError(TDownload& sender, const std::string& message) {
-    TInstallJob* job = JobOf(sender);
-    if (job == nullptr) {
-        return;
-    }
-    // The failed job leaves the run, so that the others still reach installation.
-    job->Status = kStatusError;
-    job->DownloadError = message;
-    job->DownloadWanted = "0";
-    jobs_->jobChanged(*job);
-    RecountDownloads();
+    Draw(run_.failed(&sender, sender.SourceUrl(), message));
 }
 
 void TForm2::WorkerTerminated(TDownload& sender) {
-    for (auto& job : jobs()) {
-        if (job->Worker == &sender) {
-            job->Worker = nullptr;
-        }
-    }
-    if (CompletedDownloads != TotalDownloads || handedOver_) {
+    const HandOver handOver = run_.terminated(&sender);
+    if (!handOver.now) {
         return;
     }
-    // Set before the pause: terminations that arrive during it find the run handed over.
-    handedOver_ = true;
-    SetProgressLine(QStringLiteral("Todas las Descargas Completada !!"));
-    InstallTotal = TotalDownloads;
+    SetProgressLine(QString::fromStdString(handOver.line));
     Delay(2000);
     if (ApplicationTerminating()) {
         return;
     }
     popupMenu1_->findChild<QAction*>(QStringLiteral("MenuItem1"))->setEnabled(false);
-    installStarter()();
+    options_.startInstallation();
 }
 
-void TForm2::StopSelectedJobs() {
+std::vector<TInstallJob*> TForm2::SelectedJobs() {
     QModelIndexList rows = ui_->VDT->selectionModel()->selectedRows();
     std::sort(rows.begin(), rows.end(),
               [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    std::vector<TInstallJob*> selected;
     for (const QModelIndex& row : rows) {
-        TInstallJob* job = jobs_->jobAt(row);
-        if (job == nullptr || job->DownloadDone != "0") {
-            continue;
-        }
-        job->DownloadWanted = "0";
-        job->Status = kStatusCancelled;
-        // At once: a stalled transfer would never reach its next progress report.
-        TDownload::CancelIfLive(job->Worker);
+        selected.push_back(jobs_->jobAt(row));
     }
-    jobs_->allJobsChanged();
-}
-
-void TForm2::RecountDownloads() {
-    std::int32_t wanted = 0;
-    std::int32_t done = 0;
-    for (auto& job : jobs()) {
-        wanted += job->DownloadWanted == "1" ? 1 : 0;
-        done += job->DownloadDone == "1" ? 1 : 0;
-    }
-    TotalDownloads = wanted;
-    CompletedDownloads = done;
-    ShowProgressLine();
+    return selected;
 }
 
 void TForm2::MenuItem1Click() {
-    StopSelectedJobs();
-    RecountDownloads();
+    Draw(run_.stop(SelectedJobs()));
 }
 
 bool TForm2::PopupMenu1Popup() {
@@ -333,19 +238,13 @@ void TForm2::VDTContextMenu(const QPoint& position) {
 }
 
 void TForm2::FormCloseQuery(bool& canClose) {
-    for (auto& job : jobs()) {
-        if (job->Worker != nullptr) {
-            TDownload::CancelIfLive(job->Worker);
-        }
-    }
+    run_.cancelAll();
     // Workers that report meanwhile wait; afterwards they are let go without their events
     // and end, so that none is still working when the program exits.
-    QThread::msleep(static_cast<unsigned long>(closeWaitMilliseconds()));
+    QThread::msleep(static_cast<unsigned long>(options_.closeWait.count()));
     ShutdownGuiCalls();
     TDownload::WaitUntilNoneLive(std::chrono::seconds(3));
-    for (auto& job : jobs()) {
-        job->Worker = nullptr;
-    }
+    run_.forgetWorkers();
     canClose = true;
     if (Form1 != nullptr) {
         Form1->close();

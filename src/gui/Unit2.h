@@ -1,15 +1,20 @@
-// The installer window: the job list, the download run with its progress line and stop
-// command, and the hand-over to the installation runner. Everything here runs on the GUI
-// thread; worker events arrive through RunOnGuiThread while their worker waits.
+// The installer window: the job list, the progress line, the stop command and the
+// hand-over to the installation runner. The download run (core/jobs/download_run.h) makes
+// the decisions; each handler forwards to it and draws its answer. Everything here runs on
+// the GUI thread; worker events arrive through RunOnGuiThread while their worker waits.
 #pragma once
 
+#include "core/install/installation_sequence.h"
+#include "core/jobs/download_run.h"
 #include "jobs/job_list_model.h"
 
 #include <QWidget>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QMenu;
 
@@ -27,10 +32,20 @@ extern std::int32_t CompletedDownloads;
 extern std::int32_t InstallTotal;
 extern std::int32_t InstallCount;
 
+// The installer window's fixed waits and what its hand-over starts.
+struct InstallerWindowOptions {
+    // The close guard's wait, without events, for the cancelled workers.
+    std::chrono::milliseconds closeWait{2000};
+    install::InstallPauses installPauses;
+    // Starts the installation once every download has completed; empty: the installation
+    // runner on a thread of its own, with `installPauses`.
+    std::function<void()> startInstallation;
+};
+
 class TForm2 : public QWidget {
     Q_OBJECT
   public:
-    explicit TForm2(QWidget* owner = nullptr);
+    explicit TForm2(QWidget* owner = nullptr, InstallerWindowOptions options = {});
     ~TForm2() override;
 
     Ui::TForm2& ui() { return *ui_; }
@@ -59,11 +74,6 @@ class TForm2 : public QWidget {
     // Shows `line` in Panel1; the installation runner writes its lines here too.
     void SetProgressLine(const QString& line);
 
-    // What the hand-over starts; tests watch it instead of a real runner.
-    static void SetInstallStarterForTesting(std::function<void()> starter);
-    // The close guard's wait without events; tests shorten it.
-    static void SetCloseWaitForTesting(int milliseconds);
-
   signals:
     // Panel1 shows a new progress line.
     void progressLineChanged(const QString& line);
@@ -72,16 +82,18 @@ class TForm2 : public QWidget {
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    void StopSelectedJobs();
-    void RecountDownloads();
-    void ShowProgressLine();
+    // Starts one worker whose events come back to this window on the GUI thread.
+    TDownload* StartWorker(const std::string& url, const std::string& filePath);
+    // Shows what the download run says after one of its steps.
+    void Draw(const RunView& view);
+    std::vector<TInstallJob*> SelectedJobs();
     void VDTContextMenu(const QPoint& position);
-    TInstallJob* JobOf(const TDownload& sender);
 
     std::unique_ptr<Ui::TForm2> ui_;
     JobListModel* jobs_;
     QMenu* popupMenu1_;
-    bool handedOver_ = false;
+    InstallerWindowOptions options_;
+    DownloadRun run_;
 };
 
 } // namespace quenvo

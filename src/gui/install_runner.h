@@ -1,13 +1,13 @@
 // The installation runner: installs the downloaded jobs one after another. It runs on a
-// thread of its own, started once per run by the installer window's hand-over, and hands
-// every change of windows and jobs to the GUI thread, waiting for each.
+// thread of its own, started once per run by the installer window's hand-over; the
+// installation sequence reaches the windows through an adapter that hands each of its
+// calls to the GUI thread and waits for it.
 #pragma once
+
+#include "core/install/installation_sequence.h"
 
 namespace quenvo {
 
-void InstallAll();
-
-// Tests shorten the fixed pauses before each job and before the reconciliation.
-void SetInstallPausesForTesting(int beforeJobMilliseconds, int beforeReconcileMilliseconds);
+void InstallAll(const install::InstallPauses& pauses = {});
 
 } // namespace quenvo

@@ -31,11 +31,10 @@ class DownloadRunTest : public test::SandboxTest {
     void SetUp() override {
         ResetApplicationTerminationForTesting();
         ResetGuiCallsForTesting();
-        TForm2::SetInstallStarterForTesting([this] { ++runnersStarted; });
         fs::create_directories(sandbox.path("dl"));
         DownloadFolder = sandbox.path("dl") + "/";
         TotalDownloads = CompletedDownloads = InstallTotal = InstallCount = 0;
-        form = new TForm2();
+        form = new TForm2(nullptr, {.startInstallation = [this] { ++runnersStarted; }});
         Form2 = form;
         QObject::connect(form, &TForm2::progressLineChanged,
                          [this](const QString& text) { lines.push_back(text); });
@@ -50,8 +49,6 @@ class DownloadRunTest : public test::SandboxTest {
         server.release();
         QTRY_COMPARE_WITH_TIMEOUT(TDownload::LiveCount(), std::size_t{0}, 5000);
         delete form;
-        TForm2::SetInstallStarterForTesting({});
-        TForm2::SetCloseWaitForTesting(2000);
         ResetGuiCallsForTesting();
         ResetApplicationTerminationForTesting();
     }

@@ -23,13 +23,12 @@ namespace fs = std::filesystem;
 class HandOffTest : public test::SandboxTest {
   protected:
     void SetUp() override {
-        TForm2::SetInstallStarterForTesting([this] { ++runnersStarted; });
         server.setFile("bdzal12.json", "{}");
         server.setFile("z.exe", test::DownloadServer::Body(1 << 20, 1));
         server.setFile("b.exe", test::DownloadServer::Body(1 << 20, 2));
         catalogue.emplace("QUENVO_CATALOG_URL", server.url("/file/bdzal12.json"));
         Form1 = new TForm1();
-        Form2 = new TForm2();
+        Form2 = new TForm2(nullptr, {.startInstallation = [this] { ++runnersStarted; }});
         TotalDownloads = CompletedDownloads = InstallTotal = InstallCount = 7;
     }
     void TearDown() override {
@@ -37,7 +36,6 @@ class HandOffTest : public test::SandboxTest {
         QTRY_COMPARE_WITH_TIMEOUT(TDownload::LiveCount(), std::size_t{0}, 5000);
         delete Form2;
         delete Form1;
-        TForm2::SetInstallStarterForTesting({});
     }
 
     CatalogNode* category(const std::string& name) {

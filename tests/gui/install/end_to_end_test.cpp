@@ -44,12 +44,11 @@ TEST(EndToEnd, SelectAllInstallsEveryDemoApplication) {
                                      server.url("/"), sandbox.path("www/bdzal12.json")}));
     test::ScopedEnv catalogue("QUENVO_CATALOG_URL", server.url("/bdzal12.json"));
 
-    SetInstallPausesForTesting(10, 10);
-    TForm2::SetCloseWaitForTesting(0);
+    using namespace std::chrono_literals;
     test::DialogAnswerer answerer;
 
     Form1 = new TForm1();
-    Form2 = new TForm2();
+    Form2 = new TForm2(nullptr, {.closeWait = 0ms, .installPauses = {10ms, 10ms}});
     Form1->show();
     QTRY_VERIFY_WITH_TIMEOUT(!FirstActivation, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(Form1->ui().Label3->text() == "Lista de Programas Cargado !", 5000);

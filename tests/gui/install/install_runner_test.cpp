@@ -22,6 +22,9 @@ namespace quenvo {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr install::InstallPauses kShortPauses{10ms, 10ms};
 
 // The runner against a fake prefix: jobs as the download run leaves them, real files in
 // the download folder, and the closing question answered from a timer.
@@ -35,11 +38,9 @@ class InstallRunnerTest : public test::SandboxTest {
             "\\\\Explorer\\\\Shell Folders] 1700000000\n"
             "\"Desktop\"=\"C:\\\\users\\\\demo\\\\Desktop\"\n");
         sandbox.write("prefix/system.reg", "WINE REGISTRY Version 2\n");
-        SetInstallPausesForTesting(10, 10);
-        TForm2::SetCloseWaitForTesting(0);
         server.body = "{\"Quenvo\":{},\"Utilidades\":{}}";
         Form1 = new TForm1();
-        Form2 = new TForm2();
+        Form2 = new TForm2(nullptr, {.closeWait = 0ms});
         QObject::connect(Form2, &TForm2::progressLineChanged,
                          [this](const QString& line) { lines.push_back(line); });
     }
@@ -62,7 +63,7 @@ class InstallRunnerTest : public test::SandboxTest {
     }
     // Runs the runner on its own thread and waits until it has closed the windows.
     void runInstallation() {
-        std::thread runner(InstallAll);
+        std::thread runner([] { InstallAll(kShortPauses); });
         QTRY_VERIFY_WITH_TIMEOUT(ApplicationTerminating(), 20000);
         runner.join();
     }
@@ -138,8 +139,7 @@ TEST_F(InstallRunnerTest, ClosingTheWindowWhileItWorksEndsPromptly) {
     for (int i = 0; i < 5; ++i) {
         job("slow.exe", "3", true);
     }
-    SetInstallPausesForTesting(200, 10);
-    std::thread runner(InstallAll);
+    std::thread runner([] { InstallAll({200ms, 10ms}); });
     QTRY_VERIFY_WITH_TIMEOUT(!lines.empty(), 5000);
     Form2->close();
     EXPECT_TRUE(ApplicationTerminating());

@@ -1,10 +1,8 @@
 #include "support/qt/store_surroundings.h"
 
 #include "Unit1.h"
-#include "Unit2.h"
 #include "common/delay.h"
 #include "common/gui_thread.h"
-#include "install_runner.h"
 #include "platform/folders.h"
 
 #include <QTest>
@@ -33,8 +31,6 @@ StoreSurroundings::StoreSurroundings(const Sandbox& sandbox)
 StoreSurroundings::~StoreSurroundings() {
     resetStoreLifetime();
     platform::setProgramFolderForTesting({});
-    SetInstallPausesForTesting(2000, 500);
-    TForm2::SetCloseWaitForTesting(2000);
 }
 
 void StartStore() {

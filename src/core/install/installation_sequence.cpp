@@ -1,0 +1,87 @@
+#include "core/install/installation_sequence.h"
+
+#include "core/jobs/install_job.h"
+
+#include <thread>
+#include <utility>
+
+namespace quenvo::install {
+
+namespace {
+
+void sleepFor(std::chrono::milliseconds duration) {
+    std::this_thread::sleep_for(duration);
+}
+
+} // namespace
+
+InstallationSequence::InstallationSequence(InstallationHost& host, InstallOperations operations,
+                                           InstallPauses pauses, Wait wait)
+    : host_(host), operations_(std::move(operations)), pauses_(pauses),
+      wait_(wait ? std::move(wait) : Wait(&sleepFor)) {}
+
+std::string InstallationSequence::installingLine(std::int32_t count, std::int32_t total) {
+    return "Instalando Software " + std::to_string(count) + " de " + std::to_string(total);
+}
+
+void InstallationSequence::run() {
+    const std::optional<InstallationSnapshot> snapshot = host_.snapshot();
+    if (!snapshot || !installJobs(*snapshot)) {
+        return;
+    }
+    closingSteps();
+}
+
+bool InstallationSequence::installJobs(const InstallationSnapshot& snapshot) {
+    std::int32_t installCount = snapshot.installCount;
+    for (std::size_t index = 0; index < snapshot.jobs.size(); ++index) {
+        const SequenceJob& job = snapshot.jobs[index];
+        // A job that was not downloaded, or whose kind is unknown, keeps its status.
+        if (!job.downloaded) {
+            continue;
+        }
+        const std::optional<InstallPlan> plan = PlanInstall(job.fields, snapshot.folders);
+        if (!plan) {
+            continue;
+        }
+        wait_(pauses_.beforeJob);
+        ++installCount;
+        const JobStart start{index, installCount,
+                             installingLine(installCount, snapshot.installTotal),
+                             std::string(kStatusInstalling), plan->copy};
+        if (!host_.beginJob(start)) {
+            return false;
+        }
+        bool answered = true;
+        ExecuteInstallPlan(*plan, operations_, [&](const std::string& result) {
+            answered = host_.setJobStatus(index, result);
+        });
+        if (!answered) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void InstallationSequence::closingSteps() {
+    if (!host_.showLine(kAllInstalledLine)) {
+        return;
+    }
+    const std::optional<bool> visitWeb = host_.askToVisitWeb();
+    if (!visitWeb) {
+        return;
+    }
+    if (*visitWeb && !host_.openHomePage()) {
+        return;
+    }
+    if (!host_.reloadCatalogue()) {
+        return;
+    }
+    wait_(pauses_.beforeReconcile);
+    if (!host_.reconcileInstalled()) {
+        return;
+    }
+    host_.close();
+}
+
+} // namespace quenvo::install

@@ -1,0 +1,247 @@
+#include "core/install/installation_sequence.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace quenvo::install {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A host that writes every call, with the machine operations and the pauses, into one log,
+// so that a test reads the whole sequence in order. It stops answering from the call
+// named `stopAt` on, as the windows do once the program is ending.
+class FakeHost final : public InstallationHost {
+  public:
+    std::optional<InstallationSnapshot> snapshot() override {
+        if (!answer("snapshot")) {
+            return std::nullopt;
+        }
+        return taken;
+    }
+    bool beginJob(const JobStart& start) override {
+        std::string entry = "begin " + std::to_string(start.job) + " " +
+                            std::to_string(start.installCount) + " [" + start.line + "] " +
+                            start.status;
+        if (start.copy) {
+            entry += " copy " + start.copy->source + " -> " + start.copy->target;
+        }
+        return answer(entry);
+    }
+    bool setJobStatus(std::size_t job, const std::string& status) override {
+        return answer("status " + std::to_string(job) + " " + status);
+    }
+    bool showLine(const std::string& line) override { return answer("line [" + line + "]"); }
+    std::optional<bool> askToVisitWeb() override {
+        if (!answer("ask")) {
+            return std::nullopt;
+        }
+        return visitWeb;
+    }
+    bool openHomePage() override { return answer("open home page"); }
+    bool reloadCatalogue() override { return answer("reload catalogue"); }
+    bool reconcileInstalled() override { return answer("reconcile"); }
+    bool close() override { return answer("close"); }
+
+    InstallOperations operations() {
+        InstallOperations ops;
+        ops.createFolder = [this](const std::string& folder) {
+            log.push_back("create folder " + folder);
+            return true;
+        };
+        ops.extractArchive = [this](const std::string& archive, const std::string& folder) {
+            log.push_back("extract " + archive + " -> " + folder);
+            return archive.find("broken") == std::string::npos;
+        };
+        ops.forceCopyFile = [this](const std::string& source, const std::string& target) {
+            log.push_back("copy " + source + " -> " + target);
+            return source.find("Gone") == std::string::npos;
+        };
+        ops.startProgramAndWait = [this](const std::string& program,
+                                         const std::string& parameters) -> std::optional<int> {
+            log.push_back("start " + program + " [" + parameters + "]");
+            if (program.find("missing") != std::string::npos) {
+                return std::nullopt;
+            }
+            return 3;
+        };
+        ops.createShortcut = [this](const ShortcutRequest& s) {
+            log.push_back("shortcut " + s.name + " -> " + s.target + " in " + s.workingFolder);
+        };
+        return ops;
+    }
+    InstallationSequence::Wait waits() {
+        return [this](std::chrono::milliseconds pause) {
+            log.push_back("wait " + std::to_string(pause.count()));
+        };
+    }
+    void addJob(const std::string& file, const std::string& kind, bool downloaded,
+                const std::string& args = {}) {
+        taken.jobs.push_back({{file, kind, args}, downloaded});
+    }
+    void run() {
+        InstallationSequence sequence(*this, operations(), {2000ms, 500ms}, waits());
+        sequence.run();
+    }
+
+    InstallationSnapshot taken{{}, {"D/", "P/", '/'}, 0, 0};
+    bool visitWeb = false;
+    std::string stopAt;
+    std::vector<std::string> log;
+
+  private:
+    bool answer(const std::string& entry) {
+        if (!stopAt.empty() && entry.rfind(stopAt, 0) == 0) {
+            stopped_ = true;
+        }
+        if (stopped_) {
+            return false;
+        }
+        log.push_back(entry);
+        return true;
+    }
+    bool stopped_ = false;
+};
+
+const std::vector<std::string> kClosing = {"line [Todas las Aplicaciones Instaladas !! ]",
+                                           "ask",
+                                           "reload catalogue",
+                                           "wait 500",
+                                           "reconcile",
+                                           "close"};
+
+std::vector<std::string> join(std::vector<std::string> first,
+                              const std::vector<std::string>& then) {
+    first.insert(first.end(), then.begin(), then.end());
+    return first;
+}
+
+TEST(InstallationSequenceTest, InstallsDownloadedJobsInListOrderThenCloses) {
+    FakeHost host;
+    host.addJob("Tool.exe", "p3", true);
+    host.addJob("Stopped.exe", "3", false);
+    host.addJob("Other.exe", "5", true);
+    host.addJob("Empty.exe", "", true);
+    host.addJob("Gone.exe", "p3", true);
+    host.addJob("setup.exe", "1", true, "/S");
+    host.addJob("missing.exe", "3", true);
+    host.taken.installTotal = 4;
+    host.run();
+
+    const std::vector<std::string> expected = join(
+        {
+            "snapshot",
+            "wait 2000",
+            "begin 0 1 [Instalando Software 1 de 4] instalando copy D/Tool.exe -> P/Tool/Tool.exe",
+            "create folder P/Tool/",
+            "copy D/Tool.exe -> P/Tool/Tool.exe",
+            "status 0 Exito",
+            "shortcut Tool -> P/Tool/Tool.exe in P/Tool",
+            "wait 2000",
+            "begin 4 2 [Instalando Software 2 de 4] instalando copy D/Gone.exe -> P/Gone/Gone.exe",
+            "create folder P/Gone/",
+            "copy D/Gone.exe -> P/Gone/Gone.exe",
+            "status 4 ERROR",
+            "wait 2000",
+            "begin 5 3 [Instalando Software 3 de 4] instalando",
+            "start D/setup.exe [/S]",
+            "status 5 Exito",
+            "wait 2000",
+            "begin 6 4 [Instalando Software 4 de 4] instalando",
+            "start D/missing.exe []",
+            "status 6 ERROR",
+        },
+        kClosing);
+    EXPECT_EQ(host.log, expected);
+}
+
+TEST(InstallationSequenceTest, ArchivesAreExtractedBeforeAnythingStarts) {
+    FakeHost host;
+    host.addJob("setup.zip", "4", true, "/q");
+    host.addJob("broken.zip", "4", true);
+    host.addJob("Kit.zip", "p1", true);
+    host.taken.installCount = 2;
+    host.taken.installTotal = 5;
+    host.run();
+    const std::vector<std::string> expected = join(
+        {
+            "snapshot",
+            "wait 2000",
+            "begin 0 3 [Instalando Software 3 de 5] instalando",
+            "extract D/setup.zip -> D/",
+            "start D/setup.exe [/q]",
+            "status 0 Exito",
+            "wait 2000",
+            "begin 1 4 [Instalando Software 4 de 5] instalando",
+            "extract D/broken.zip -> D/",
+            "status 1 ERROR",
+            "wait 2000",
+            "begin 2 5 [Instalando Software 5 de 5] instalando",
+            "extract D/Kit.zip -> P/",
+            "status 2 Exito",
+            "shortcut Kit -> P/Kit/Kit.exe in P/Kit",
+        },
+        kClosing);
+    EXPECT_EQ(host.log, expected);
+}
+
+TEST(InstallationSequenceTest, WithNothingToInstallTheClosingStepsStillRun) {
+    FakeHost host;
+    host.addJob("Skipped.exe", "", true);
+    host.run();
+    EXPECT_EQ(host.log, join({"snapshot"}, kClosing));
+}
+
+TEST(InstallationSequenceTest, VisitingTheWebOpensTheHomePageBeforeTheReconciliation) {
+    FakeHost host;
+    host.visitWeb = true;
+    host.run();
+    EXPECT_EQ(host.log,
+              (std::vector<std::string>{"snapshot", "line [Todas las Aplicaciones Instaladas !! ]",
+                                        "ask", "open home page", "reload catalogue", "wait 500",
+                                        "reconcile", "close"}));
+}
+
+TEST(InstallationSequenceTest, AHostThatStopsAnsweringEndsTheSequenceAtOnce) {
+    const std::vector<std::string> bothJobs = {"snapshot",
+                                               "wait 2000",
+                                               "begin 0 1 [Instalando Software 1 de 2] instalando",
+                                               "start D/a.exe []",
+                                               "status 0 Exito",
+                                               "wait 2000",
+                                               "begin 1 2 [Instalando Software 2 de 2] instalando",
+                                               "start D/b.exe []",
+                                               "status 1 Exito"};
+    const auto closingUpTo = [&](std::size_t steps) {
+        return join(bothJobs, {kClosing.begin(), kClosing.begin() + static_cast<long>(steps)});
+    };
+    const struct {
+        const char* stopAt;
+        std::vector<std::string> log;
+    } cases[] = {
+        {"snapshot", {}},
+        {"begin", {"snapshot", "wait 2000"}},
+        // The program already started ends; the next job is not begun.
+        {"status",
+         {"snapshot", "wait 2000", "begin 0 1 [Instalando Software 1 de 2] instalando",
+          "start D/a.exe []"}},
+        {"line", closingUpTo(0)},
+        {"ask", closingUpTo(1)},
+        {"reload", closingUpTo(2)},
+        {"reconcile", closingUpTo(4)},
+        {"close", closingUpTo(5)},
+    };
+    for (const auto& c : cases) {
+        FakeHost host;
+        host.addJob("a.exe", "3", true);
+        host.addJob("b.exe", "3", true);
+        host.taken.installTotal = 2;
+        host.stopAt = c.stopAt;
+        host.run();
+        EXPECT_EQ(host.log, c.log) << c.stopAt;
+    }
+}
+
+} // namespace
+} // namespace quenvo::install

@@ -1,0 +1,260 @@
+#include "core/jobs/download_run.h"
+
+#include <array>
+#include <cstddef>
+#include <gtest/gtest.h>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quenvo {
+namespace {
+
+// Stands in for the download workers: hands out distinct worker addresses (never used as
+// workers, only compared) and records what the run asks of them.
+class FakeWorkers {
+  public:
+    DownloadWorkers workers() {
+        return {[this](const std::string& url, const std::string& filePath) {
+                    started.emplace_back(url, filePath);
+                    return worker(started.size() - 1);
+                },
+                [this](const TDownload* worker) { cancelled.push_back(worker); }};
+    }
+    const TDownload* worker(std::size_t index) const {
+        return reinterpret_cast<const TDownload*>(&slots_.at(index));
+    }
+    TDownload* worker(std::size_t index) { return reinterpret_cast<TDownload*>(&slots_.at(index)); }
+
+    std::vector<std::pair<std::string, std::string>> started;
+    std::vector<const TDownload*> cancelled;
+
+  private:
+    std::array<std::max_align_t, 16> slots_{};
+};
+
+class DownloadRunTest : public ::testing::Test {
+  protected:
+    TInstallJob& addJob(const std::string& url, const std::string& file) {
+        TInstallJob& job = jobs.append();
+        job.SoftwareName = file;
+        job.Url = url;
+        job.FileName = file;
+        job.DownloadWanted = "1";
+        job.DownloadDone = "0";
+        return job;
+    }
+    // Three jobs, started.
+    void startThree() {
+        addJob("http://h/a.exe", "a.exe");
+        addJob("http://h/b.exe", "b.exe");
+        addJob("http://h/c.exe", "c.exe");
+        run.start("/dl/");
+    }
+    RunView complete(std::size_t index) {
+        return run.completed(fake.worker(index), jobs.at(index).Url);
+    }
+
+    JobList jobs;
+    std::int32_t total = 0;
+    std::int32_t completed = 0;
+    std::int32_t installTotal = 0;
+    FakeWorkers fake;
+    DownloadRun run{jobs, {total, completed, installTotal}, fake.workers()};
+};
+
+TEST_F(DownloadRunTest, EveryDownloadCompletedHandsOverOncePerRun) {
+    addJob("http://h/a.exe", "a.exe");
+    addJob("http://h/b.exe", "b.exe");
+    addJob("http://h/c.exe", "c.exe");
+
+    const RunView started = run.start("/dl/");
+    EXPECT_EQ(started.repaint, RunView::Repaint::All);
+    EXPECT_EQ(started.line, "Descargando Software 1 de 3");
+    EXPECT_EQ(total, 3);
+    ASSERT_EQ(fake.started.size(), 3u);
+    EXPECT_EQ(fake.started[1],
+              std::make_pair(std::string("http://h/b.exe"), std::string("/dl/b.exe")));
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(jobs.at(i).Status, "descargando");
+        EXPECT_EQ(jobs.at(i).Worker, fake.worker(i));
+    }
+
+    for (std::size_t i = 0; i < 3; ++i) {
+        const RunView view = complete(i);
+        EXPECT_EQ(view.repaint, RunView::Repaint::Job);
+        EXPECT_EQ(view.job, &jobs.at(i));
+        EXPECT_EQ(view.line, "Descargando Software " + std::to_string(i + 1) + " de 3");
+        EXPECT_EQ(jobs.at(i).Status, "descargada completa");
+        EXPECT_EQ(jobs.at(i).DownloadDone, "1");
+        if (i < 2) {
+            EXPECT_FALSE(run.terminated(fake.worker(i)).now);
+        }
+    }
+    EXPECT_EQ(installTotal, 0);
+
+    const HandOver handOver = run.terminated(fake.worker(2));
+    EXPECT_TRUE(handOver.now);
+    EXPECT_EQ(handOver.line, "Todas las Descargas Completada !!");
+    EXPECT_EQ(installTotal, 3);
+    EXPECT_EQ(jobs.at(2).Worker, nullptr);
+    // Later terminations in the same run find the counts still equal: no second hand-over.
+    EXPECT_FALSE(run.terminated(fake.worker(0)).now);
+    EXPECT_FALSE(run.terminated(nullptr).now);
+
+    run.reset();
+    EXPECT_TRUE(run.terminated(nullptr).now);
+}
+
+TEST_F(DownloadRunTest, ProgressReportsSetRoundedPercentages) {
+    addJob("http://h/a.exe", "a.exe");
+    run.start("/dl/");
+    const struct {
+        std::int64_t current;
+        std::int64_t total;
+        const char* status;
+    } cases[] = {
+        {1, 3, "descargando 33%"},
+        {1, 8, "descargando 12%"},
+        {3, 8, "descargando 38%"},
+        // No known size: the status stays as it was.
+        {500, 0, "descargando 38%"},
+        {500, -1, "descargando 38%"},
+    };
+    for (const auto& c : cases) {
+        const RunView view = run.progress(fake.worker(0), "http://h/a.exe", c.current, c.total);
+        EXPECT_EQ(view.repaint, RunView::Repaint::Job);
+        EXPECT_FALSE(view.line);
+        EXPECT_EQ(jobs.at(0).Status, c.status) << c.current << "/" << c.total;
+    }
+    EXPECT_TRUE(fake.cancelled.empty());
+}
+
+TEST_F(DownloadRunTest, EventsOfUnknownWorkersChangeNothing) {
+    startThree();
+    const RunView progress = run.progress(nullptr, "http://h/other.exe", 1, 2);
+    const RunView done = run.completed(nullptr, "http://h/other.exe");
+    const RunView failed = run.failed(nullptr, "http://h/other.exe", "404");
+    for (const RunView& view : {progress, done, failed}) {
+        EXPECT_EQ(view.repaint, RunView::Repaint::None);
+        EXPECT_FALSE(view.line);
+    }
+    EXPECT_EQ(completed, 0);
+    EXPECT_EQ(total, 3);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(jobs.at(i).Status, "descargando");
+    }
+}
+
+TEST_F(DownloadRunTest, AWorkerFindsItsOwnJobBeforeAnotherWithTheSameAddress) {
+    addJob("http://h/same", "one.exe");
+    addJob("http://h/same", "two.exe");
+    run.start("/dl/");
+    run.completed(fake.worker(1), "http://h/same");
+    EXPECT_EQ(jobs.at(0).DownloadDone, "0");
+    EXPECT_EQ(jobs.at(1).DownloadDone, "1");
+    // Without a worker the address decides: the first job in list order.
+    run.completed(nullptr, "http://h/same");
+    EXPECT_EQ(jobs.at(0).DownloadDone, "1");
+}
+
+TEST_F(DownloadRunTest, UnusableAndClaimedFileNamesLeaveTheRunAtOnce) {
+    addJob("http://h/evil", "../evil.exe");
+    addJob("http://h/a.exe", "a.exe");
+    addJob("http://h/a.exe", "A.EXE");
+    addJob("http://h/empty", "");
+    addJob("http://h/b.exe", "b.exe");
+    const RunView view = run.start("/dl/");
+    EXPECT_EQ(view.line, "Descargando Software 1 de 2");
+    EXPECT_EQ(total, 2);
+    ASSERT_EQ(fake.started.size(), 2u);
+    EXPECT_EQ(fake.started[0].second, "/dl/a.exe");
+    EXPECT_EQ(fake.started[1].second, "/dl/b.exe");
+
+    const struct {
+        std::size_t job;
+        const char* status;
+        const char* wanted;
+        bool hasWorker;
+    } cases[] = {
+        {0, "ERROR", "0", false}, {1, "descargando", "1", true}, {2, "cancelado", "0", false},
+        {3, "ERROR", "0", false}, {4, "descargando", "1", true},
+    };
+    for (const auto& c : cases) {
+        const TInstallJob& job = jobs.at(c.job);
+        EXPECT_EQ(job.Status, c.status) << c.job;
+        EXPECT_EQ(job.DownloadWanted, c.wanted) << c.job;
+        EXPECT_EQ(job.Worker != nullptr, c.hasWorker) << c.job;
+        EXPECT_EQ(job.DownloadError.empty(), c.hasWorker) << c.job;
+    }
+    EXPECT_NE(jobs.at(0).DownloadError.find("../evil.exe"), std::string::npos);
+}
+
+TEST_F(DownloadRunTest, StoppingAJobCancelsItsWorkerAndRecounts) {
+    startThree();
+    complete(0);
+    TInstallJob* second = &jobs.at(1);
+    const RunView stopped = run.stop({second});
+    EXPECT_EQ(stopped.repaint, RunView::Repaint::All);
+    EXPECT_EQ(stopped.line, "Descargando Software 1 de 2");
+    EXPECT_EQ(second->Status, "cancelado");
+    EXPECT_EQ(second->DownloadWanted, "0");
+    EXPECT_EQ(fake.cancelled, std::vector<const TDownload*>{fake.worker(1)});
+
+    // A later report of the stopped worker asks it again to stop.
+    run.progress(fake.worker(1), second->Url, 5, 10);
+    EXPECT_EQ(second->Status, "cancelado");
+    EXPECT_EQ(fake.cancelled.size(), 2u);
+    // A completion that slips through keeps the job stopped and out of the count.
+    EXPECT_EQ(run.completed(fake.worker(1), second->Url).repaint, RunView::Repaint::None);
+    EXPECT_EQ(second->DownloadDone, "0");
+    EXPECT_EQ(completed, 1);
+
+    // Stopping a completed job changes nothing but the recount.
+    const RunView again = run.stop({&jobs.at(0)});
+    EXPECT_EQ(again.line, "Descargando Software 1 de 2");
+    EXPECT_EQ(jobs.at(0).Status, "descargada completa");
+    EXPECT_EQ(jobs.at(0).DownloadWanted, "1");
+    EXPECT_EQ(fake.cancelled.size(), 2u);
+
+    complete(2);
+    EXPECT_TRUE(run.terminated(fake.worker(2)).now);
+    EXPECT_EQ(installTotal, 2);
+    EXPECT_EQ(second->Status, "cancelado");
+}
+
+TEST_F(DownloadRunTest, AFailedJobLeavesTheRunSoThatTheOthersHandOver) {
+    startThree();
+    complete(0);
+    complete(2);
+    const RunView failed = run.failed(fake.worker(1), jobs.at(1).Url, "HTTP 404");
+    EXPECT_EQ(failed.repaint, RunView::Repaint::Job);
+    EXPECT_EQ(failed.job, &jobs.at(1));
+    EXPECT_EQ(failed.line, "Descargando Software 2 de 2");
+    EXPECT_EQ(jobs.at(1).Status, "ERROR");
+    EXPECT_EQ(jobs.at(1).DownloadError, "HTTP 404");
+    EXPECT_EQ(jobs.at(1).DownloadWanted, "0");
+    EXPECT_TRUE(run.terminated(fake.worker(1)).now);
+    EXPECT_EQ(installTotal, 2);
+}
+
+TEST_F(DownloadRunTest, AnEmptyRunStartsNothingAndCountsNothing) {
+    const RunView view = run.start("/dl/");
+    EXPECT_EQ(view.line, "Descargando Software 1 de 0");
+    EXPECT_TRUE(fake.started.empty());
+    EXPECT_EQ(total, 0);
+}
+
+TEST_F(DownloadRunTest, TheCloseCancelsTheRunningWorkersAndForgetsThem) {
+    startThree();
+    run.terminated(fake.worker(0));
+    run.cancelAll();
+    EXPECT_EQ(fake.cancelled, (std::vector<const TDownload*>{fake.worker(1), fake.worker(2)}));
+    run.forgetWorkers();
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(jobs.at(i).Worker, nullptr);
+    }
+}
+
+} // namespace
+} // namespace quenvo
