@@ -24,8 +24,10 @@ add_dependencies(quenvo_win_tests quenvo_win_child)
 if(QUENVO_BUILD_GUI)
   add_executable(quenvo_win_end_to_end ${CMAKE_CURRENT_SOURCE_DIR}/windows/e2e/end_to_end_win.cpp
                                        ${CMAKE_CURRENT_SOURCE_DIR}/support/qt/dialogs.cpp)
+  set_target_properties(quenvo_win_end_to_end PROPERTIES AUTOUIC OFF)
   target_include_directories(quenvo_win_end_to_end PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-  target_compile_definitions(quenvo_win_end_to_end PRIVATE UNICODE _UNICODE NOMINMAX)
+  target_compile_definitions(quenvo_win_end_to_end PRIVATE UNICODE _UNICODE NOMINMAX
+                                                           WIN32_LEAN_AND_MEAN)
   target_link_libraries(quenvo_win_end_to_end PRIVATE quenvo_gui quenvo_test_support Qt6::Test)
   # A small setup program of the end-to-end catalogue: it installs a file and writes its
   # own uninstall key, as real setup programs do.

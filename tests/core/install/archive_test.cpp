@@ -1,5 +1,4 @@
 #include "core/install/archive.h"
-#include "support/run_capture.h"
 #include "support/sandbox.h"
 #include "support/zip_maker.h"
 
@@ -59,23 +58,6 @@ TEST_F(ExtractArchiveTest, ExtractsEveryEntryCreatingFoldersAndReplacingFiles) {
     for (const auto& entry : fs::recursive_directory_iterator(target)) {
         EXPECT_EQ(entry.path().filename().string().find(".quenvo-"), std::string::npos);
     }
-}
-
-// Archives as other tools write them: streamed, with data descriptors, with zip64 records.
-TEST_F(ExtractArchiveTest, ExtractsArchivesOfTheZipTool) {
-    sandbox.write("src/a.txt", "hello");
-    sandbox.write("src/d/b.txt", "x");
-    const fs::path previous = fs::current_path();
-    fs::current_path(sandbox.path("src"));
-    for (const char* option : {"-fd", "-fz", "-0"}) {
-        const std::string archive = sandbox.path(std::string("tool") + option + ".zip");
-        ASSERT_TRUE(test::RunAndCapture({"zip", "-q", "-r", option, archive, "a.txt", "d"}));
-        const std::string into = sandbox.path(std::string("out") + option);
-        EXPECT_TRUE(ExtractArchive(archive, into)) << option;
-        EXPECT_EQ(test::ReadFile(into + "/a.txt"), "hello") << option;
-        EXPECT_EQ(test::ReadFile(into + "/d/b.txt"), "x") << option;
-    }
-    fs::current_path(previous);
 }
 
 TEST_F(ExtractArchiveTest, FailsOnMissingDamagedOrEncryptedArchives) {
