@@ -23,7 +23,8 @@ add_dependencies(quenvo_win_tests quenvo_win_child)
 # shortcuts, against packages and a server that the test script provides.
 if(QUENVO_BUILD_GUI)
   add_executable(quenvo_win_end_to_end ${CMAKE_CURRENT_SOURCE_DIR}/windows/e2e/end_to_end_win.cpp
-                                       ${CMAKE_CURRENT_SOURCE_DIR}/support/qt/dialogs.cpp)
+                                       ${CMAKE_CURRENT_SOURCE_DIR}/support/qt/dialogs.cpp
+                                       ${CMAKE_SOURCE_DIR}/resources/quenvo.rc)
   set_target_properties(quenvo_win_end_to_end PROPERTIES AUTOUIC OFF)
   target_include_directories(quenvo_win_end_to_end PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_definitions(quenvo_win_end_to_end PRIVATE UNICODE _UNICODE NOMINMAX
