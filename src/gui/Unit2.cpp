@@ -4,6 +4,7 @@
 #include "common/delay.h"
 #include "common/gui_thread.h"
 #include "core/common/conversions.h"
+#include "core/download/sha256_list.h"
 #include "core/download/uDownload.h"
 #include "core/settings.h"
 #include "install_runner.h"
@@ -161,6 +162,8 @@ TInstallJob* TForm2::JobOf(const TDownload& sender) {
 void TForm2::StartDownloads() {
     std::set<std::string> claimedFiles;
     QPointer<TForm2> self(this);
+    const std::string sumsUrl = Sha256ListUrl(CatalogUrl);
+    sums_ = sumsUrl.empty() ? nullptr : Sha256ListFetch::Start(sumsUrl);
     for (auto& entry : jobs()) {
         TInstallJob& job = *entry;
         // The file name comes from the catalogue: it must not lead out of the folder.
@@ -182,6 +185,7 @@ void TForm2::StartDownloads() {
         auto* worker =
             new TDownload([](const std::function<void()>& call) { RunOnGuiThread(call); });
         job.Worker = worker;
+        worker->Sha256Sums = sums_;
         worker->OnDownloadProgress = [self](TDownload& sender, const std::string& url,
                                             const std::string& file, std::int32_t current,
                                             std::int32_t total, std::int32_t elapsed,
@@ -212,16 +216,18 @@ void TForm2::StartDownloads() {
     SetProgressLine(QStringLiteral("Descargando Software 1 de ") + number(TotalDownloads));
 }
 
+// The event carries the low 32 bits of the sizes; the percentage comes from the
+// worker's own 64-bit sizes, so that files past 2 GiB show theirs.
 void TForm2::DownloadProgress(TDownload& sender, const std::string&, const std::string&,
-                              std::int32_t current, std::int32_t total, std::int32_t, std::int32_t,
+                              std::int32_t, std::int32_t, std::int32_t, std::int32_t,
                               std::int32_t) {
     TInstallJob* job = JobOf(sender);
     if (job == nullptr) {
         return;
     }
     if (job->DownloadWanted == "1") {
-        if (total > 0) {
-            job->Status = DownloadPercentStatus(current, total);
+        if (sender.TotalSize() > 0) {
+            job->Status = DownloadPercentStatus(sender.CurrentSize(), sender.TotalSize());
         }
     } else if (job->DownloadWanted == "0") {
         TDownload::CancelIfLive(job->Worker);
@@ -244,6 +250,7 @@ void TForm2::DownloadCompleted(TDownload& sender) {
     ShowProgressLine();
     job->DownloadDone = "1";
     job->Status = kStatusDownloaded;
+    job->CheckNote = sender.CheckNote();
     jobs_->jobChanged(*job);
 }
 
@@ -333,6 +340,9 @@ void TForm2::VDTContextMenu(const QPoint& position) {
 }
 
 void TForm2::FormCloseQuery(bool& canClose) {
+    if (sums_) {
+        sums_->Cancel();
+    }
     for (auto& job : jobs()) {
         if (job->Worker != nullptr) {
             TDownload::CancelIfLive(job->Worker);

@@ -20,6 +20,7 @@ class TForm2;
 namespace quenvo {
 
 class TDownload;
+class Sha256ListFetch;
 
 // Counters of the download run and of the installation.
 extern std::int32_t TotalDownloads;
@@ -82,6 +83,8 @@ class TForm2 : public QWidget {
     JobListModel* jobs_;
     QMenu* popupMenu1_;
     bool handedOver_ = false;
+    // The hash list of the current run, fetched afresh when the run starts.
+    std::shared_ptr<Sha256ListFetch> sums_;
 };
 
 } // namespace quenvo
