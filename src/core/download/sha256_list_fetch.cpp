@@ -69,6 +69,11 @@ const Sha256List* Sha256ListFetch::Wait(const std::function<bool()>& stop) const
     return &list_;
 }
 
+const Sha256List* Sha256ListFetch::Arrived() const {
+    const std::lock_guard lock(mutex_);
+    return done_ ? &list_ : nullptr;
+}
+
 void Sha256ListFetch::Run() {
     Sha256List list;
     net::EnsureCurlInitialised();

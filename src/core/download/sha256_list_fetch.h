@@ -30,6 +30,8 @@ class Sha256ListFetch {
     // Waits until the list has arrived (or failed, giving an empty list); nullptr when
     // `stop` turned true first. `stop` is asked a few times a second.
     const Sha256List* Wait(const std::function<bool()>& stop) const;
+    // The list when it has arrived, else nullptr; never waits.
+    const Sha256List* Arrived() const;
     // Ends the fetch early; waiters then get an empty list.
     void Cancel();
     bool Cancelled() const { return cancelled_.load(); }

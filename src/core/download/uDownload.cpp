@@ -462,6 +462,10 @@ void TDownload::TransferBody() {
     sink.Handle = easy.Handle;
     sink.Stream = stream.get();
     sink.Hash = Sha256Sums != nullptr;
+    // A list that is already here and does not name the file spares the hashing.
+    if (const Sha256List* list = Sha256Sums ? Sha256Sums->Arrived() : nullptr) {
+        sink.Hash = list->Find(ListedName()).Verdict != Sha256Listing::Kind::NotListed;
+    }
     sink.HashStop = [this] { return cancelled_.load(); };
     if (currentSize_ > 0 && currentSize_ < totalSize_) {
         stream->Seek(currentSize_, SeekOrigin::Begin);
@@ -516,15 +520,17 @@ void TDownload::TransferBody() {
     }
 }
 
+std::string TDownload::ListedName() const {
+    const std::size_t slash = targetFile_.find_last_of("/\\");
+    return slash == std::string::npos ? targetFile_ : targetFile_.substr(slash + 1);
+}
+
 bool TDownload::CheckSum(std::unique_ptr<TDownloadStream>& stream) {
     const Sha256List* list = Sha256Sums->Wait([this] { return cancelled_.load(); });
     if (list == nullptr) {
         return false;
     }
-    const std::size_t slash = targetFile_.find_last_of("/\\");
-    const std::string name =
-        slash == std::string::npos ? targetFile_ : targetFile_.substr(slash + 1);
-    const Sha256Listing listing = list->Find(name);
+    const Sha256Listing listing = list->Find(ListedName());
     if (listing.Verdict == Sha256Listing::Kind::NotListed) {
         return true;
     }

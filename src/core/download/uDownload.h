@@ -97,6 +97,8 @@ class TDownload {
     // Compares the finished file's hash with the list; throws when they disagree, after
     // deleting the file. False when the worker was cancelled while waiting for the list.
     bool CheckSum(std::unique_ptr<TDownloadStream>& stream);
+    // The target file's name, as the hash list names it.
+    std::string ListedName() const;
     void ProbeSize();
     // Runs one request through the worker's multi handle so that Cancel can wake it.
     int Perform(CURL* handle);
