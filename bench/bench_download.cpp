@@ -1,8 +1,12 @@
 // Downloads N files of M MiB in parallel from nginx on 127.0.0.1 with the store's
 // workers, then with `curl --parallel` (and aria2c when installed), and prints wall and CPU
-// time ratios and our peak memory; then checks that 64 simultaneous jobs all complete.
+// time ratios and our peak memory; the same run with a SHA-256 list beside the catalogue,
+// so that every file is hashed as it is written and checked; then checks that 64
+// simultaneous jobs all complete.
 // Usage: bench_download [files=8] [mebibytes=100] [rounds=3]
+#include "core/download/sha256_list.h"
 #include "core/download/uDownload.h"
+#include "platform/sha256.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -98,7 +102,9 @@ Figures runProgram(const std::vector<std::string>& arguments) {
     return figures;
 }
 
-void writeFile(const fs::path& path, std::size_t mebibytes, unsigned seed) {
+// Returns the file's SHA-256.
+std::string writeFile(const fs::path& path, std::size_t mebibytes, unsigned seed) {
+    quenvo::platform::Sha256 hash;
     std::vector<char> block(1 << 20);
     std::uint32_t state = seed * 2654435761u + 7;
     std::ofstream out(path, std::ios::binary);
@@ -108,10 +114,15 @@ void writeFile(const fs::path& path, std::size_t mebibytes, unsigned seed) {
             byte = static_cast<char>(state >> 24);
         }
         out.write(block.data(), static_cast<std::streamsize>(block.size()));
+        hash.Update(block.data(), block.size());
     }
+    return hash.FinishHex();
 }
 
-Figures runWorkers(const std::vector<std::string>& urls, const fs::path& folder) {
+// With a catalogue address, the run fetches the hash list beside it and every download
+// must be verified against it.
+Figures runWorkers(const std::vector<std::string>& urls, const fs::path& folder,
+                   const std::string& catalogue = "") {
     fs::remove_all(folder);
     fs::create_directories(folder);
     std::mutex mutex;
@@ -121,8 +132,20 @@ Figures runWorkers(const std::vector<std::string>& urls, const fs::path& folder)
     rusage before{};
     getrusage(RUSAGE_SELF, &before);
     const auto start = Clock::now();
+    std::shared_ptr<quenvo::Sha256ListFetch> sums;
+    if (!catalogue.empty()) {
+        sums = quenvo::Sha256ListFetch::Start(quenvo::Sha256ListUrl(catalogue));
+    }
     for (std::size_t i = 0; i < urls.size(); ++i) {
         auto* worker = new quenvo::TDownload();
+        worker->Sha256Sums = sums;
+        worker->OnDownloadCompleted = [&](quenvo::TDownload& sender) {
+            if (sums && sender.CheckNote().empty()) {
+                const std::lock_guard lock(mutex);
+                std::fprintf(stderr, "not verified: %s\n", sender.TargetFile().c_str());
+                failed = true;
+            }
+        };
         worker->OnDownloadError = [&](quenvo::TDownload&, const std::string& message) {
             const std::lock_guard lock(mutex);
             std::fprintf(stderr, "error: %s\n", message.c_str());
@@ -205,8 +228,13 @@ int main(int argc, char** argv) {
     const fs::path www = root / "www";
     fs::create_directories(www / "many");
     fs::create_directories(root / "nginx");
-    for (std::size_t i = 0; i < count; ++i) {
-        writeFile(www / ("f" + std::to_string(i) + ".bin"), mebibytes, static_cast<unsigned>(i));
+    {
+        std::ofstream list(www / "bdzal12.sha256");
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::string name = "f" + std::to_string(i) + ".bin";
+            list << writeFile(www / name, mebibytes, static_cast<unsigned>(i)) << "  " << name
+                 << "\n";
+        }
     }
     for (int i = 0; i < 64; ++i) {
         writeFile(www / "many" / ("f" + std::to_string(i) + ".bin"), 4, static_cast<unsigned>(i));
@@ -261,11 +289,14 @@ int main(int argc, char** argv) {
     rusage baseline{};
     getrusage(RUSAGE_SELF, &baseline);
     std::vector<Figures> ours;
+    std::vector<Figures> checked;
     std::vector<Figures> curl;
     std::vector<Figures> aria2;
     for (int round = 0; round < rounds; ++round) {
         ours.push_back(runWorkers(urls, root / "ours"));
         ours.back().Ok = ours.back().Ok && sameSizes(root / "ours", count, size);
+        checked.push_back(runWorkers(urls, root / "ours", base + "bdzal12.json"));
+        checked.back().Ok = checked.back().Ok && sameSizes(root / "ours", count, size);
         fs::remove_all(root / "curl");
         fs::create_directories(root / "curl");
         curl.push_back(runProgram(curlCommand));
@@ -292,11 +323,16 @@ int main(int argc, char** argv) {
     fs::remove_all(root);
 
     const Figures o = best(ours);
+    const Figures h = best(checked);
     const Figures c = best(curl);
     std::printf("%zu files of %zu MiB, best of %d rounds\n", count, mebibytes, rounds);
     std::printf("ours : wall %.3f s, cpu %.3f s%s\n", o.Wall, o.Cpu, o.Ok ? "" : " (FAILED)");
+    std::printf("ours with SHA-256 list: wall %.3f s, cpu %.3f s%s\n", h.Wall, h.Cpu,
+                h.Ok ? "" : " (FAILED)");
     std::printf("curl : wall %.3f s, cpu %.3f s%s\n", c.Wall, c.Cpu, c.Ok ? "" : " (FAILED)");
     std::printf("ratio ours/curl: wall %.3f, cpu %.3f\n", o.Wall / c.Wall, o.Cpu / c.Cpu);
+    std::printf("ratio checked/ours: wall %.3f, cpu %.3f; checked/curl: wall %.3f, cpu %.3f\n",
+                h.Wall / o.Wall, h.Cpu / o.Cpu, h.Wall / c.Wall, h.Cpu / c.Cpu);
     if (haveAria2) {
         const Figures a = best(aria2);
         std::printf("aria2c: wall %.3f s, cpu %.3f s%s; ratio ours/aria2c: wall %.3f, cpu %.3f\n",
@@ -310,5 +346,5 @@ int main(int argc, char** argv) {
                     static_cast<double>(count));
     std::printf("64 simultaneous jobs of 4 MiB: %s in %.3f s\n",
                 sixtyFour.Ok ? "all complete" : "FAILED", sixtyFour.Wall);
-    return o.Ok && c.Ok && sixtyFour.Ok ? 0 : 1;
+    return o.Ok && h.Ok && c.Ok && sixtyFour.Ok ? 0 : 1;
 }

@@ -8,7 +8,11 @@ name, install path, latest version, description, size in bytes, download address
 installation kind, switches, flag3, flag4, flag5, picture index. The first category is
 hidden by the store; it holds the store's own entry, whose version matches the store's
 so that no update notice appears.
+
+Beside the catalogue it writes bdzal12.sha256, the SHA-256 sums of the demo packages in
+the format that sha256sum writes, so that the store checks every download.
 """
+import hashlib
 import json
 import os
 import sys
@@ -63,3 +67,19 @@ catalogue = {
 
 with open(output, "w", encoding="utf-8") as out:
     json.dump(catalogue, out, ensure_ascii=False, indent=1)
+
+
+def sha256_of(path):
+    digest = hashlib.sha256()
+    with open(path, "rb") as package:
+        for block in iter(lambda: package.read(1 << 20), b""):
+            digest.update(block)
+    return digest.hexdigest()
+
+
+listed = sorted({entry["exe"] for category in catalogue.values() for entry in category.values()
+                 if os.path.exists(os.path.join(packages, entry["exe"]))})
+with open(os.path.join(os.path.dirname(output), "bdzal12.sha256"), "w", encoding="utf-8") as out:
+    out.write("# SHA-256 sums of the demo packages\n")
+    for name in listed:
+        out.write(sha256_of(os.path.join(packages, name)) + "  " + name + "\n")

@@ -3,6 +3,8 @@
 #include "Unit1.h"
 #include "common/delay.h"
 #include "common/gui_thread.h"
+#include "core/common/conversions.h"
+#include "core/download/sha256_list.h"
 #include "core/download/uDownload.h"
 #include "core/settings.h"
 #include "install_runner.h"
@@ -145,6 +147,7 @@ void TForm2::Draw(const RunView& view) {
 TDownload* TForm2::StartWorker(const std::string& url, const std::string& filePath) {
     QPointer<TForm2> self(this);
     auto* worker = new TDownload([](const std::function<void()>& call) { RunOnGuiThread(call); });
+    worker->Sha256Sums = sums_;
     worker->OnDownloadProgress = [self](TDownload& sender, const std::string& sourceUrl,
                                         const std::string& file, std::int32_t current,
                                         std::int32_t total, std::int32_t elapsed,
@@ -174,17 +177,21 @@ TDownload* TForm2::StartWorker(const std::string& url, const std::string& filePa
 }
 
 void TForm2::StartDownloads() {
+    const std::string sumsUrl = Sha256ListUrl(CatalogUrl);
+    sums_ = sumsUrl.empty() ? nullptr : Sha256ListFetch::Start(sumsUrl);
     Draw(run_.start(DownloadFolder));
 }
 
+// The event carries the low 32 bits of the sizes; the percentage comes from the
+// worker's own 64-bit sizes, so that files past 2 GiB show theirs.
 void TForm2::DownloadProgress(TDownload& sender, const std::string&, const std::string&,
-                              std::int32_t current, std::int32_t total, std::int32_t, std::int32_t,
+                              std::int32_t, std::int32_t, std::int32_t, std::int32_t,
                               std::int32_t) {
-    Draw(run_.progress(&sender, sender.SourceUrl(), current, total));
+    Draw(run_.progress(&sender, sender.SourceUrl(), sender.CurrentSize(), sender.TotalSize()));
 }
 
 void TForm2::DownloadCompleted(TDownload& sender) {
-    Draw(run_.completed(&sender, sender.SourceUrl()));
+    Draw(run_.completed(&sender, sender.SourceUrl(), sender.CheckNote()));
 }
 
 void TForm2::DownloadError(TDownload& sender, const std::string& message) {
@@ -238,6 +245,9 @@ void TForm2::VDTContextMenu(const QPoint& position) {
 }
 
 void TForm2::FormCloseQuery(bool& canClose) {
+    if (sums_) {
+        sums_->Cancel();
+    }
     run_.cancelAll();
     // Workers that report meanwhile wait; afterwards they are let go without their events
     // and end, so that none is still working when the program exits.

@@ -25,6 +25,7 @@ class TForm2;
 namespace quenvo {
 
 class TDownload;
+class Sha256ListFetch;
 
 // Counters of the download run and of the installation.
 extern std::int32_t TotalDownloads;
@@ -94,6 +95,8 @@ class TForm2 : public QWidget {
     QMenu* popupMenu1_;
     InstallerWindowOptions options_;
     DownloadRun run_;
+    // The hash list of the current run, fetched afresh when the run starts.
+    std::shared_ptr<Sha256ListFetch> sums_;
 };
 
 } // namespace quenvo

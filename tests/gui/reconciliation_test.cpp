@@ -7,6 +7,7 @@
 #include "support/qt/dialogs.h"
 #include "support/qt/store_surroundings.h"
 #include "support/sandbox.h"
+#include "ui_Unit1.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -154,6 +155,20 @@ TEST_F(ReconciliationStartupTest, TheLoadMarksInstalledApplicationsThenAsksAbout
     EXPECT_EQ(entry(1, 1).IsInstalled, "");
     EXPECT_EQ(entry(0, 0).DownloadSize, "2 KB");
     EXPECT_EQ(entry(1, 1).DownloadSize, "50 MB");
+}
+
+TEST_F(ReconciliationStartupTest, ACatalogueWithA3GBApplicationLoadsMarksAndSums) {
+    server.body = "{\"Quenvo\":{\"Quenvo\":" + app("quenvo", "1.2", "2048", "0") +
+                  "},\"Utilidades\":{\"Zipper\":" + app("zipper", "4.5", "3221225472", "1") +
+                  ",\"Notes\":" + app("notes", "1.0", "1073741824", "1") + "}}";
+    test::DialogAnswerer answerer;
+    startStore();
+    EXPECT_TRUE(answerer.seen().empty());
+    EXPECT_EQ(entry(1, 0).Installed, "si (4.5)");
+    EXPECT_EQ(entry(1, 0).DownloadSize, "3 GB");
+    EXPECT_EQ(entry(1, 1).DownloadSize, "1024 MB");
+    Form1->ui().BitBtn7->click();
+    EXPECT_EQ(Form1->ui().Label3->text(), "2 Aplicaciones Seleccionadas (4 GB)");
 }
 
 TEST_F(ReconciliationStartupTest, ABadSizeStopsTheLoadBeforeTheQuestion) {

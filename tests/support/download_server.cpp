@@ -109,15 +109,25 @@ DownloadServer::DownloadServer(HttpServer::Kind kind) : server_(kind) {
                 return false;
             });
     });
-    http.Get("/huge", [this](const httplib::Request& req, httplib::Response& res) {
+    http.Get(R"(/announce/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
         record(req);
         answerRangesOurselves(req);
-        res.set_content_provider(3000000000u, "application/octet-stream",
+        const std::size_t size = std::stoull(req.matches[1]);
+        std::size_t start = 0;
+        if (req.has_header("Range") && parseRange(req.get_header_value("Range"), size, start)) {
+            res.status = 206;
+            res.set_header("Content-Range", "bytes " + std::to_string(start) + "-" +
+                                                std::to_string(size - 1) + "/" +
+                                                std::to_string(size));
+        }
+        res.set_content_provider(size - start, "application/octet-stream",
                                  [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                     if (offset == 0) {
-                                         return sink.write("0123456789", 10);
+                                     if (offset >= 30 * 1024) {
+                                         return false;
                                      }
-                                     return false;
+                                     std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                                     const std::string piece(1024, 'z');
+                                     return sink.write(piece.data(), piece.size());
                                  });
     });
     server_.start();

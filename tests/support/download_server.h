@@ -29,7 +29,9 @@ class DownloadServer {
     //   /drop/    announces the whole length, sends half, drops the connection
     //   /slow/    the file in 1 KiB pieces, one every 20 ms
     //   /stall/   announces the length, sends 1 byte, then nothing until `release`
-    // and /huge: a "Content-Length" of 3,000,000,000 with a few bytes, then dropped.
+    //   /announce/<n> a file of n bytes (any size, none of it stored) whose body, from the
+    //             start or from a "bytes=a-b" range with 206, comes 1 KiB every 50 ms
+    //             for 1.5 s and is then dropped
     explicit DownloadServer(HttpServer::Kind kind = HttpServer::Kind::Plain);
     ~DownloadServer();
 

@@ -3,6 +3,8 @@
 #include "core/catalogue/size_format.h"
 #include "core/common/conversions.h"
 
+#include <limits>
+
 namespace quenvo {
 
 SelectionSummary ComputeSelectionSummary(const CatalogTree& tree) {
@@ -10,7 +12,12 @@ SelectionSummary ComputeSelectionSummary(const CatalogTree& tree) {
     tree.forEachShownNode([&summary](CatalogNode& node) {
         if (node.parent() != nullptr && node.checkState() == CheckState::Checked) {
             ++summary.Count;
-            summary.Sum += StrToInt(node.Entry.DownloadSizeBytes);
+            const std::int64_t size = StrToInt64(node.Entry.DownloadSizeBytes);
+            // Sizes from outside must not overflow the sum: it stops at the largest count.
+            if (__builtin_add_overflow(summary.Sum, size, &summary.Sum)) {
+                summary.Sum = size > 0 ? std::numeric_limits<std::int64_t>::max()
+                                       : std::numeric_limits<std::int64_t>::min();
+            }
         }
     });
     return summary;

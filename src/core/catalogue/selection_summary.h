@@ -16,7 +16,7 @@ struct SelectionSummary {
 };
 
 // Walks the shown nodes below the top level; a ticked one adds its DownloadSizeBytes.
-// A size that is not a signed 32-bit decimal integer raises InvalidIntegerError.
+// A size that is not a signed 64-bit decimal integer raises InvalidIntegerError.
 SelectionSummary ComputeSelectionSummary(const CatalogTree& tree);
 
 // "<count> Aplicaciones Seleccionadas (<size>)", without the parenthesis when the sum is 0.

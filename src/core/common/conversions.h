@@ -18,6 +18,8 @@ class InvalidIntegerError : public std::runtime_error {
 
 // A decimal integer with an optional sign, within the signed 32-bit range.
 std::int32_t StrToInt(std::string_view text);
+// The same within the signed 64-bit range: byte counts, which pass 2 GiB.
+std::int64_t StrToInt64(std::string_view text);
 
 // ASCII-only upper-casing: a to z become A to Z, every other byte stays.
 std::string UpperCaseAscii(std::string_view text);

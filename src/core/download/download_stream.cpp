@@ -1,8 +1,10 @@
 #include "core/download/download_stream.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 #ifdef _WIN32
 #include <io.h>
 #else
@@ -107,6 +109,9 @@ std::int64_t TDownloadStream::Read(void* buffer, std::int64_t count) {
 
 std::int64_t TDownloadStream::Write(const void* buffer, std::int64_t count) {
     const std::int64_t written = target_->Write(buffer, count);
+    if (hash_ && written > 0) {
+        hash_->Update(buffer, static_cast<std::size_t>(written));
+    }
     if (OnWriteStream) {
         OnWriteStream(*this, target_->Position());
     }
@@ -119,6 +124,35 @@ std::int64_t TDownloadStream::Seek(std::int64_t offset, SeekOrigin origin) {
 
 bool TDownloadStream::SetSize(std::int64_t size) {
     return target_->SetSize(size);
+}
+
+bool TDownloadStream::StartHash(std::int64_t length, const std::function<bool()>& stop) {
+    if (hash_) {
+        hash_->Reset();
+    } else {
+        hash_ = std::make_unique<platform::Sha256>();
+    }
+    if (target_->Seek(0, SeekOrigin::Begin) != 0) {
+        return false;
+    }
+    std::vector<char> buffer(1 << 20);
+    for (std::int64_t left = length; left > 0;) {
+        if (stop && stop()) {
+            return false;
+        }
+        const std::int64_t read =
+            target_->Read(buffer.data(), std::min<std::int64_t>(left, std::ssize(buffer)));
+        if (read <= 0) {
+            return false;
+        }
+        hash_->Update(buffer.data(), static_cast<std::size_t>(read));
+        left -= read;
+    }
+    return target_->Seek(length, SeekOrigin::Begin) == length;
+}
+
+std::string TDownloadStream::FinishHash() {
+    return hash_ ? hash_->FinishHex() : std::string();
 }
 
 } // namespace quenvo

@@ -2,6 +2,8 @@
 // announces the position after every write. Used on one thread at a time (the worker's).
 #pragma once
 
+#include "platform/sha256.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -68,8 +70,18 @@ class TDownloadStream : public TStream {
     std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
     bool SetSize(std::int64_t size) override;
 
+    // Starts a running SHA-256 of the stream's bytes: the first `length` bytes are read
+    // back from the target (the part of a resumed file already on disk), and every later
+    // write adds its bytes, so the writes must go on from there in order. Leaves the
+    // position at `length`. False when those bytes cannot be read or `stop` turned true.
+    bool StartHash(std::int64_t length, const std::function<bool()>& stop = {});
+    bool Hashing() const { return hash_ != nullptr; }
+    // The hash of every byte since StartHash, as 64 lower-case hex digits.
+    std::string FinishHash();
+
   private:
     std::unique_ptr<TStream> target_;
+    std::unique_ptr<platform::Sha256> hash_;
 };
 
 } // namespace quenvo

@@ -144,6 +144,9 @@ int cancelCheck(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 struct BodySink {
     CURL* Handle = nullptr;
     TDownloadStream* Stream = nullptr;
+    // Set when the body is to be hashed as it is written.
+    std::function<bool()> HashStop;
+    bool Hash = false;
     std::int64_t StartPosition = 0;
     std::int64_t ContentRangeStart = -1;
     bool Started = false;
@@ -191,6 +194,14 @@ bool startBody(BodySink& sink) {
         sink.Failure = "Unable to write the downloaded file";
         return false;
     }
+    // The bytes kept from an earlier attempt go into the hash before the new ones.
+    if (sink.Hash) {
+        if (!sink.Stream->StartHash(start, sink.HashStop)) {
+            sink.Failure = "Unable to read the partial file";
+            return false;
+        }
+        return true;
+    }
     if (sink.Stream->Seek(start, SeekOrigin::Begin) != start) {
         sink.Failure = "Unable to write the downloaded file";
         return false;
@@ -201,12 +212,18 @@ bool startBody(BodySink& sink) {
 std::size_t bodyWrite(char* data, std::size_t size, std::size_t count, void* user) {
     auto* sink = static_cast<BodySink*>(user);
     const std::size_t bytes = size * count;
-    if (!sink->Started && !startBody(*sink)) {
-        return 0;
-    }
-    if (sink->Stream->Write(data, static_cast<std::int64_t>(bytes)) !=
-        static_cast<std::int64_t>(bytes)) {
-        sink->Failure = "Unable to write the downloaded file";
+    // Nothing may leave this callback as an exception: it runs inside libcurl.
+    try {
+        if (!sink->Started && !startBody(*sink)) {
+            return 0;
+        }
+        if (sink->Stream->Write(data, static_cast<std::int64_t>(bytes)) !=
+            static_cast<std::int64_t>(bytes)) {
+            sink->Failure = "Unable to write the downloaded file";
+            return 0;
+        }
+    } catch (const std::exception& error) {
+        sink->Failure = error.what();
         return 0;
     }
     return bytes;
@@ -397,7 +414,7 @@ void TDownload::ProbeSize() {
         return;
     }
     try {
-        totalSize_ = std::max<std::int32_t>(0, StrToInt(state.ContentLength));
+        totalSize_ = std::max<std::int64_t>(0, StrToInt64(state.ContentLength));
     } catch (const std::exception&) {
         totalSize_ = 0;
     }
@@ -434,8 +451,8 @@ void TDownload::TransferBody() {
         currentSize_ = 0;
         file = std::make_unique<TFileStream>(targetFile_, TFileStream::Mode::Create);
     }
-    TDownloadStream stream(std::move(file));
-    stream.OnWriteStream = [this](TDownloadStream&, std::int64_t position) {
+    auto stream = std::make_unique<TDownloadStream>(std::move(file));
+    stream->OnWriteStream = [this](TDownloadStream&, std::int64_t position) {
         HandleWrite(position);
     };
 
@@ -443,9 +460,15 @@ void TDownload::TransferBody() {
     CurlHeaders headers;
     BodySink sink;
     sink.Handle = easy.Handle;
-    sink.Stream = &stream;
+    sink.Stream = stream.get();
+    sink.Hash = Sha256Sums != nullptr;
+    // A list that is already here and does not name the file spares the hashing.
+    if (const Sha256List* list = Sha256Sums ? Sha256Sums->Arrived() : nullptr) {
+        sink.Hash = list->Find(ListedName()).Verdict != Sha256Listing::Kind::NotListed;
+    }
+    sink.HashStop = [this] { return cancelled_.load(); };
     if (currentSize_ > 0 && currentSize_ < totalSize_) {
-        stream.Seek(currentSize_, SeekOrigin::Begin);
+        stream->Seek(currentSize_, SeekOrigin::Begin);
         sink.StartPosition = currentSize_;
         headers.add("Range: bytes=" + std::to_string(currentSize_) + "-" +
                     std::to_string(totalSize_));
@@ -482,16 +505,62 @@ void TDownload::TransferBody() {
         throw std::runtime_error(errorText[0] != '\0' ? errorText : curl_easy_strerror(result));
     }
     // A whole answer with an empty body still replaces the file.
-    if (!sink.Started && status == 200 && !stream.SetSize(0)) {
+    if (!sink.Started && status == 200 && !stream->SetSize(0)) {
         throw std::runtime_error("Unable to write the downloaded file");
     }
-    if (!static_cast<TFileStream&>(stream.TargetStream()).Flush()) {
+    if (!static_cast<TFileStream&>(stream->TargetStream()).Flush()) {
         throw std::runtime_error("Unable to write the downloaded file");
+    }
+    if (Sha256Sums && !CheckSum(stream)) {
+        return;
     }
     RaiseProgress();
     if (OnDownloadCompleted) {
         Raise([this] { OnDownloadCompleted(*this); });
     }
+}
+
+std::string TDownload::ListedName() const {
+    const std::size_t slash = targetFile_.find_last_of("/\\");
+    return slash == std::string::npos ? targetFile_ : targetFile_.substr(slash + 1);
+}
+
+bool TDownload::CheckSum(std::unique_ptr<TDownloadStream>& stream) {
+    const Sha256List* list = Sha256Sums->Wait([this] { return cancelled_.load(); });
+    if (list == nullptr) {
+        return false;
+    }
+    const Sha256Listing listing = list->Find(ListedName());
+    if (listing.Verdict == Sha256Listing::Kind::NotListed) {
+        return true;
+    }
+    // A body that never arrived left the file as it was: all of it is hashed now.
+    if (!stream->Hashing()) {
+        const std::int64_t length = stream->Seek(0, SeekOrigin::End);
+        if (length < 0 || !stream->StartHash(length, [this] { return cancelled_.load(); })) {
+            if (cancelled_.load()) {
+                return false;
+            }
+            throw std::runtime_error("Unable to read the downloaded file");
+        }
+    }
+    const std::string sum = stream->FinishHash();
+    std::string refusal;
+    if (listing.Verdict == Sha256Listing::Kind::Contradicted) {
+        refusal = "La lista de sumas SHA-256 del catálogo se contradice para este archivo";
+    } else if (sum != listing.Sum) {
+        refusal = "El archivo descargado no coincide con la suma SHA-256 del catálogo (esperada " +
+                  listing.Sum.substr(0, 12) + "…, obtenida " + sum.substr(0, 12) + "…)";
+    }
+    if (refusal.empty()) {
+        checkNote_ = kVerifiedNote;
+        return true;
+    }
+    // Closed first, so that it can be deleted everywhere; no later run resumes on it.
+    stream.reset();
+    std::error_code ignored;
+    std::filesystem::remove(targetFile_, ignored);
+    throw std::runtime_error(refusal);
 }
 
 } // namespace quenvo

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/download/download_stream.h"
+#include "core/download/sha256_list_fetch.h"
 
 #include <atomic>
 #include <chrono>
@@ -51,6 +52,13 @@ class TDownload {
     // A connection that cannot be made, or that delivers nothing, for this long fails.
     long ConnectSeconds = 60;
     long StallSeconds = 60;
+    // The run's hash list, when it has one: the download is hashed as it is written and,
+    // once complete, checked against the sum that the list gives for the target file's
+    // name. A file whose sum differs, or that the list contradicts itself about, is
+    // deleted and its download fails with a message that says so.
+    std::shared_ptr<Sha256ListFetch> Sha256Sums;
+
+    static constexpr const char* kVerifiedNote = "Suma SHA-256 verificada";
 
     // Starts the thread. Called once, on the owner's thread.
     void Download(const std::string& url, const std::string& filePath);
@@ -78,12 +86,19 @@ class TDownload {
     std::int64_t CurrentSize() const { return currentSize_; }
     std::int64_t TotalSize() const { return totalSize_; }
     const std::string& ErrorMessage() const { return errorMessage_; }
+    // After completion: kVerifiedNote when the hash list vouched for the file, else empty.
+    const std::string& CheckNote() const { return checkNote_; }
 
   private:
     ~TDownload();
 
     void Execute();
     void TransferBody();
+    // Compares the finished file's hash with the list; throws when they disagree, after
+    // deleting the file. False when the worker was cancelled while waiting for the list.
+    bool CheckSum(std::unique_ptr<TDownloadStream>& stream);
+    // The target file's name, as the hash list names it.
+    std::string ListedName() const;
     void ProbeSize();
     // Runs one request through the worker's multi handle so that Cancel can wake it.
     int Perform(CURL* handle);
@@ -108,6 +123,7 @@ class TDownload {
     std::int64_t currentSize_ = 0;
     std::int64_t totalSize_ = 0;
     std::string errorMessage_;
+    std::string checkNote_;
 };
 
 } // namespace quenvo

@@ -37,7 +37,7 @@ void MarkInstalled(CatalogTree& tree, const std::vector<TInstalledProgram>& inve
             entry.IsInstalled = "si";
             entry.Installed = "si (" + inventory[row].Version + ")";
         }
-        entry.DownloadSize = FormatSize(StrToInt(entry.DownloadSizeBytes), decimalSeparator);
+        entry.DownloadSize = FormatSize(StrToInt64(entry.DownloadSizeBytes), decimalSeparator);
     });
 }
 

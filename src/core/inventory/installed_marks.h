@@ -30,7 +30,7 @@ class InstalledNameIndex {
 // upper-cased SearchName is in the upper-cased name of an inventory row, the first such
 // row marks it: IsInstalled "si", Installed "si (" + the row's version + ")". Then
 // DownloadSize := FormatSize of DownloadSizeBytes. A DownloadSizeBytes that is not a
-// 32-bit integer raises InvalidIntegerError there, leaving that entry's size and every
+// 64-bit integer raises InvalidIntegerError there, leaving that entry's size and every
 // later entry untouched.
 void MarkInstalled(CatalogTree& tree, const std::vector<TInstalledProgram>& inventory,
                    char decimalSeparator);

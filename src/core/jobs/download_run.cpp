@@ -76,7 +76,8 @@ RunView DownloadRun::progress(const TDownload* sender, std::string_view sourceUr
     return {RunView::Repaint::Job, job, std::nullopt};
 }
 
-RunView DownloadRun::completed(const TDownload* sender, std::string_view sourceUrl) {
+RunView DownloadRun::completed(const TDownload* sender, std::string_view sourceUrl,
+                               const std::string& checkNote) {
     TInstallJob* job = jobOf(sender, sourceUrl);
     if (job == nullptr) {
         return {};
@@ -89,6 +90,7 @@ RunView DownloadRun::completed(const TDownload* sender, std::string_view sourceU
     counters_.completedDownloads = counters_.completedDownloads + 1;
     job->DownloadDone = "1";
     job->Status = kStatusDownloaded;
+    job->CheckNote = checkNote;
     return {RunView::Repaint::Job, job, currentLine()};
 }
 

@@ -63,7 +63,9 @@ class DownloadRun {
     // A worker's progress report; `sourceUrl` is the address the worker was given.
     RunView progress(const TDownload* sender, std::string_view sourceUrl, std::int64_t current,
                      std::int64_t total);
-    RunView completed(const TDownload* sender, std::string_view sourceUrl);
+    // `checkNote` tells how the file was checked (empty when it was not).
+    RunView completed(const TDownload* sender, std::string_view sourceUrl,
+                      const std::string& checkNote = {});
     // The failed job leaves the run, so that the others still reach installation.
     RunView failed(const TDownload* sender, std::string_view sourceUrl, const std::string& message);
     // A worker has ended, whatever the outcome; its job no longer refers to it.

@@ -33,6 +33,8 @@ struct TInstallJob {
     std::string Flag10;
     // Why the job's download failed, for the user to read; not a column.
     std::string DownloadError;
+    // What the status cell's tooltip says when nothing failed: the SHA-256 check's outcome.
+    std::string CheckNote;
 
     // The text of column i (0 to 13): SoftwareName to Flag10; nullptr for any other.
     const std::string* text(int column) const;

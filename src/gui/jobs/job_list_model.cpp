@@ -60,6 +60,9 @@ QVariant JobListModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::ToolTipRole && !job.DownloadError.empty()) {
         return QString::fromStdString(job.DownloadError);
     }
+    if (role == Qt::ToolTipRole && !job.CheckNote.empty()) {
+        return QString::fromStdString(job.CheckNote);
+    }
     return {};
 }
 

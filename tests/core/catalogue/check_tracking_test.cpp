@@ -3,6 +3,7 @@
 #include "core/common/conversions.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,17 @@ TEST_F(TrackingTest, SummaryOfSizesThatAddUpToZeroHasNoParenthesis) {
     app(cat, 0)->Entry.DownloadSizeBytes = "52428800";
     app(cat, 1)->Entry.DownloadSizeBytes = "26214400";
     EXPECT_EQ(summary(), "2 Aplicaciones Seleccionadas (75 MB)");
+}
+
+TEST_F(TrackingTest, SummaryAddsSizesPast2GiB) {
+    CatalogNode* cat = category("Cat", 2);
+    app(cat, 0)->Entry.DownloadSizeBytes = "3221225472";
+    app(cat, 1)->Entry.DownloadSizeBytes = "1073741824";
+    ToggleCheck(tree, *cat, events);
+    EXPECT_EQ(summary(), "2 Aplicaciones Seleccionadas (4 GB)");
+    // A sum past the largest count stays there instead of wrapping.
+    app(cat, 0)->Entry.DownloadSizeBytes = "9223372036854775807";
+    EXPECT_EQ(ComputeSelectionSummary(tree).Sum, std::numeric_limits<std::int64_t>::max());
 }
 
 TEST_F(TrackingTest, ABadSizeOfATickedShownApplicationRaises) {

@@ -1,10 +1,15 @@
+#include "core/download/sha256_list.h"
 #include "core/download/uDownload.h"
+#include "core/jobs/install_job.h"
+#include "platform/sha256.h"
 #include "support/download_server.h"
 #include "support/sandbox.h"
 
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
@@ -17,7 +22,10 @@ using namespace std::chrono_literals;
 
 struct Outcome {
     std::vector<std::int32_t> Totals;
+    // The status that each report would show, from the worker's own 64-bit sizes.
+    std::vector<std::string> Percentages;
     std::string Error;
+    std::string CheckNote;
     std::int64_t TotalSize = -1;
     bool Completed = false;
     bool Terminated = false;
@@ -26,13 +34,19 @@ struct Outcome {
 // One worker whose events run on its own thread and are recorded here.
 class Watched {
   public:
-    explicit Watched(long stallSeconds = 60) : worker_(new TDownload()) {
+    explicit Watched(long stallSeconds = 60, std::shared_ptr<Sha256ListFetch> sums = nullptr)
+        : worker_(new TDownload()) {
         worker_->StallSeconds = stallSeconds;
-        worker_->OnDownloadProgress = [this](TDownload&, const std::string&, const std::string&,
-                                             std::int32_t, std::int32_t total, std::int32_t,
-                                             std::int32_t, std::int32_t) {
+        worker_->Sha256Sums = std::move(sums);
+        worker_->OnDownloadProgress = [this](TDownload& sender, const std::string&,
+                                             const std::string&, std::int32_t, std::int32_t total,
+                                             std::int32_t, std::int32_t, std::int32_t) {
             const std::lock_guard lock(mutex_);
             outcome_.Totals.push_back(total);
+            if (sender.TotalSize() > 0) {
+                outcome_.Percentages.push_back(
+                    DownloadPercentStatus(sender.CurrentSize(), sender.TotalSize()));
+            }
         };
         worker_->OnDownloadError = [this](TDownload& sender, const std::string& message) {
             const std::lock_guard lock(mutex_);
@@ -43,6 +57,7 @@ class Watched {
             const std::lock_guard lock(mutex_);
             outcome_.Completed = true;
             outcome_.TotalSize = sender.TotalSize();
+            outcome_.CheckNote = sender.CheckNote();
         };
         worker_->OnTerminate = [this](TDownload&) {
             const std::lock_guard lock(mutex_);
@@ -142,13 +157,28 @@ TEST_F(DownloadTest, NoUsableLengthMeansTotalZero) {
     EXPECT_TRUE(outcome.Completed);
     EXPECT_EQ(outcome.TotalSize, 0);
     EXPECT_EQ(outcome.Totals.back(), 0);
+}
 
-    // 3,000,000,000 does not fit: the same as no length, so a partial file is not resumed.
-    sandbox.write("huge.bin", "0123");
-    const Outcome huge = Download(server.url("/huge"), sandbox.path("huge.bin"));
-    EXPECT_FALSE(huge.Completed);
-    EXPECT_EQ(huge.TotalSize, 0);
-    EXPECT_EQ(mainRange(), "");
+// Lengths past 2 GiB are read whole: a partial file resumes with the right range and the
+// percentage comes out of the 64-bit sizes. The partial files are sparse, so nothing
+// near their size is written.
+TEST_F(DownloadTest, SizesPast2GiBResumeAndShowTheirPercentage) {
+    for (const std::int64_t total : {std::int64_t{3000000000}, std::int64_t{5000000000}}) {
+        SCOPED_TRACE(total);
+        const std::int64_t kept = total / 5 * 4;
+        const std::string path = sandbox.path("huge.bin");
+        { std::ofstream create(path); }
+        fs::resize_file(path, static_cast<std::uintmax_t>(kept));
+        const Outcome outcome = Download(server.url("/announce/" + std::to_string(total)), path);
+        EXPECT_FALSE(outcome.Completed);
+        EXPECT_FALSE(outcome.Error.empty());
+        EXPECT_EQ(outcome.TotalSize, total);
+        EXPECT_EQ(mainRange(), "bytes=" + std::to_string(kept) + "-" + std::to_string(total));
+        ASSERT_FALSE(outcome.Percentages.empty());
+        EXPECT_EQ(outcome.Percentages.back(), "descargando 80%");
+        EXPECT_GT(fs::file_size(path), static_cast<std::uintmax_t>(kept));
+        fs::remove(path);
+    }
 }
 
 TEST_F(DownloadTest, FailuresRaiseAnErrorAndKeepThePartialFile) {
@@ -221,6 +251,129 @@ TEST_F(DownloadTest, TlsIsCheckedAgainstTheTrustedCas) {
     test::ScopedEnv ca("QUENVO_CA_BUNDLE", test::HttpServer::caFile());
     const Outcome trusted = Download(tls.url("/file/app.exe"), target());
     EXPECT_TRUE(trusted.Completed) << trusted.Error;
+    EXPECT_TRUE(sandbox.read("app.exe") == body);
+}
+
+std::string sumOf(std::string_view bytes) {
+    platform::Sha256 hash;
+    hash.Update(bytes.data(), bytes.size());
+    return hash.FinishHex();
+}
+
+std::string upper(std::string text) {
+    for (char& c : text) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+// Downloads with the hash list that the test server holds beside a catalogue.
+class HashCheckTest : public DownloadTest {
+  protected:
+    Outcome checkedDownload(const std::string& path, const std::string& catalogue = "") {
+        const std::string url = catalogue.empty() ? server.url("/file/bdzal12.json") : catalogue;
+        Watched watched(60, Sha256ListFetch::Start(Sha256ListUrl(url)));
+        watched.start(server.url(path), target());
+        return watched.wait();
+    }
+    std::string mismatch(const std::string& expected, const std::string& got) const {
+        return "El archivo descargado no coincide con la suma SHA-256 del catálogo (esperada " +
+               expected.substr(0, 12) + "…, obtenida " + got.substr(0, 12) + "…)";
+    }
+    const std::string right = sumOf(body);
+    const std::string wrong = sumOf("otra cosa");
+};
+
+TEST_F(HashCheckTest, TheListDecidesWhetherTheDownloadIsKept) {
+    const std::string contradiction =
+        "La lista de sumas SHA-256 del catálogo se contradice para este archivo";
+    const std::string beside = server.url("/file/bdzal12.json");
+    const std::string unreachable =
+        "http://127.0.0.1:" + std::to_string(test::ClosedPort()) + "/bdzal12.json";
+    struct Case {
+        const char* What;
+        std::string List;
+        std::string Catalogue;
+        std::string Error; // empty: the download completes
+        const char* Note;
+    };
+    const Case cases[] = {
+        {"right sum", right + "  app.exe\n", beside, "", "Suma SHA-256 verificada"},
+        {"junk lines and upper-case hex",
+         "# sums\n\nnot a sum line\n" + upper(right) + " *app.exe\r\n" + wrong + " app.exe\n" +
+             right.substr(1) + "  app.exe\n",
+         beside, "", "Suma SHA-256 verificada"},
+        {"the same sum twice", right + "  app.exe\n" + right + " *app.exe\n", beside, "",
+         "Suma SHA-256 verificada"},
+        {"not named", wrong + "  other.exe\n" + wrong + "  APP.EXE\n", beside, "", ""},
+        {"empty list", "", beside, "", ""},
+        {"no list at all (404)", "", server.url("/nolist/bdzal12.json"), "", ""},
+        {"unreachable list", "", unreachable, "", ""},
+        {"wrong sum", wrong + "  app.exe\n", beside, mismatch(wrong, right), ""},
+        {"two sums for one name", right + "  app.exe\n" + wrong + "  app.exe\n", beside,
+         contradiction, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        server.setFile("bdzal12.sha256", c.List);
+        fs::remove(target());
+        const Outcome outcome = checkedDownload("/file/app.exe", c.Catalogue);
+        EXPECT_EQ(outcome.Error, c.Error);
+        EXPECT_EQ(outcome.Completed, c.Error.empty());
+        EXPECT_EQ(outcome.CheckNote, c.Note);
+        // A refused file is deleted, so that no later run resumes on its bytes.
+        EXPECT_EQ(fs::exists(target()), c.Error.empty());
+    }
+}
+
+TEST_F(HashCheckTest, AResumedDownloadHashesTheBytesAlreadyOnDisk) {
+    server.setFile("bdzal12.sha256", right + "  app.exe\n");
+    struct Case {
+        const char* Path;
+        std::string Existing;
+        const char* Range;
+        bool Verified;
+    };
+    const Case cases[] = {
+        {"/file/app.exe", body.substr(0, 1000), "bytes=1000-5000", true},
+        // Wrong bytes kept from an earlier attempt end in a file that is not the real one.
+        {"/file/app.exe", std::string(1000, 'x'), "bytes=1000-5000", false},
+        // A range answered with the whole body replaces them.
+        {"/whole/app.exe", std::string(1000, 'x'), "bytes=1000-5000", true},
+        {"/file/app.exe", std::string(7000, 'x'), "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Path) + " over " + std::to_string(c.Existing.size()));
+        sandbox.write("app.exe", c.Existing);
+        const Outcome outcome = checkedDownload(c.Path);
+        EXPECT_EQ(mainRange(), c.Range);
+        EXPECT_EQ(outcome.Completed, c.Verified) << outcome.Error;
+        if (c.Verified) {
+            EXPECT_EQ(outcome.CheckNote, "Suma SHA-256 verificada");
+            EXPECT_TRUE(sandbox.read("app.exe") == body);
+        } else {
+            EXPECT_EQ(outcome.Error,
+                      mismatch(right, sumOf(std::string(1000, 'x') + body.substr(1000))));
+            EXPECT_FALSE(fs::exists(target()));
+        }
+    }
+}
+
+TEST_F(HashCheckTest, ACancelWhileWaitingForTheListEndsTheWorker) {
+    // The list stalls; the file arrives in full and its check waits.
+    auto sums = Sha256ListFetch::Start(Sha256ListUrl(server.url("/stall/bdzal12.json")));
+    Watched watched(60, sums);
+    watched.start(server.url("/file/app.exe"), target());
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while ((!fs::exists(target()) || fs::file_size(target()) < body.size()) &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(5ms);
+    }
+    std::this_thread::sleep_for(100ms);
+    watched.cancel();
+    const Outcome outcome = watched.wait();
+    EXPECT_FALSE(outcome.Completed);
+    EXPECT_EQ(outcome.Error, "");
     EXPECT_TRUE(sandbox.read("app.exe") == body);
 }
 

@@ -107,8 +107,15 @@ TEST(MarkInstalledTest, ABadSizeStopsThePassThere) {
                                                      "si|si (2.1)|", "||"}));
 }
 
+TEST(MarkInstalledTest, SizesPast2GiBAreRead) {
+    CatalogTree tree;
+    fill(tree, {{"a", "3221225472"}, {"b", "5000000000"}});
+    MarkInstalled(tree, {}, '.');
+    EXPECT_EQ(marks(tree), (std::vector<std::string>{"[cat]", "||3 GB", "[cat]", "||4.66 GB"}));
+}
+
 TEST(MarkInstalledTest, SizesOutsideTheIntegerRangeRaise) {
-    for (const char* size : {"", "2147483648", "1.5", " 1"}) {
+    for (const char* size : {"", "9223372036854775808", "1.5", " 1", "3e9"}) {
         CatalogTree tree;
         fill(tree, {{"a", size}});
         EXPECT_THROW(MarkInstalled(tree, {}, '.'), InvalidIntegerError) << size;

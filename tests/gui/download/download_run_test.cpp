@@ -4,6 +4,7 @@
 #include "common/gui_thread.h"
 #include "core/download/uDownload.h"
 #include "platform/folders.h"
+#include "platform/sha256.h"
 #include "support/download_server.h"
 #include "support/sandbox.h"
 #include "ui_Unit2.h"
@@ -14,6 +15,7 @@
 #include <QTreeView>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace quenvo {
@@ -34,6 +36,8 @@ class DownloadRunTest : public test::SandboxTest {
         fs::create_directories(sandbox.path("dl"));
         DownloadFolder = sandbox.path("dl") + "/";
         TotalDownloads = CompletedDownloads = InstallTotal = InstallCount = 0;
+        // No hash list unless a test serves one.
+        CatalogUrl.clear();
         form = new TForm2(nullptr, {.startInstallation = [this] { ++runnersStarted; }});
         Form2 = form;
         QObject::connect(form, &TForm2::progressLineChanged,
@@ -49,6 +53,7 @@ class DownloadRunTest : public test::SandboxTest {
         server.release();
         QTRY_COMPARE_WITH_TIMEOUT(TDownload::LiveCount(), std::size_t{0}, 5000);
         delete form;
+        CatalogUrl.clear();
         ResetGuiCallsForTesting();
         ResetApplicationTerminationForTesting();
     }
@@ -185,6 +190,63 @@ TEST_F(DownloadRunTest, ProgressShowsRoundedPercentagesAndCancelsStoppedJobs) {
     QTRY_COMPARE_WITH_TIMEOUT(status(0), QStringLiteral("cancelado"), 4000);
     QTRY_COMPARE_WITH_TIMEOUT(TDownload::LiveCount(), std::size_t{0}, 3000);
     EXPECT_LT(fs::file_size(DownloadFolder + "big.exe"), 200000u);
+}
+
+std::string sumOf(const std::string& bytes) {
+    platform::Sha256 hash;
+    hash.Update(bytes.data(), bytes.size());
+    return hash.FinishHex();
+}
+
+TEST_F(DownloadRunTest, AFileThatFailsItsSumLeavesTheRunLikeAFailedDownload) {
+    const std::string a = test::DownloadServer::Body(20000, 'a');
+    const std::string b = test::DownloadServer::Body(20000, 'b');
+    server.setFile("bdzal12.sha256", sumOf(a) + "  a.exe\n" + sumOf(a) + "  b.exe\n");
+    CatalogUrl = server.url("/file/bdzal12.json");
+    addJob("A", "/file/a.exe", "a.exe");
+    addJob("B", "/file/b.exe", "b.exe");
+    addJob("C", "/file/c.exe", "c.exe");
+    form->StartDownloads();
+    QTRY_COMPARE_WITH_TIMEOUT(runnersStarted, 1, 8000);
+    EXPECT_EQ(InstallTotal, 2);
+    EXPECT_EQ(form->ui().Panel1->text(), kAllDone);
+
+    const QAbstractItemModel* model = form->ui().VDT->model();
+    const auto tip = [model](int row) {
+        return model->data(model->index(row, 3), Qt::ToolTipRole).toString();
+    };
+    EXPECT_EQ(status(0), "descargada completa");
+    EXPECT_EQ(tip(0), "Suma SHA-256 verificada");
+    // The refused file is gone and the job is never installed.
+    EXPECT_EQ(status(1), "ERROR");
+    EXPECT_EQ(tip(1), QString::fromStdString(
+                          "El archivo descargado no coincide con la suma SHA-256 del catálogo "
+                          "(esperada " +
+                          sumOf(a).substr(0, 12) + "…, obtenida " + sumOf(b).substr(0, 12) + "…)"));
+    EXPECT_EQ(form->jobs().at(1).DownloadDone, "0");
+    EXPECT_EQ(form->jobs().at(1).DownloadWanted, "0");
+    EXPECT_FALSE(fs::exists(DownloadFolder + "b.exe"));
+    // A file that the list does not name goes on as before.
+    EXPECT_EQ(status(2), "descargada completa");
+    EXPECT_EQ(tip(2), "");
+    EXPECT_TRUE(test::ReadFile(DownloadFolder + "a.exe") == a);
+}
+
+TEST_F(DownloadRunTest, APercentagePast2GiBComesFromTheWorkersSizes) {
+    // Four fifths of a 5,000,000,000-byte file are on disk (sparse) from an earlier run.
+    const std::string partial = DownloadFolder + "huge.exe";
+    { std::ofstream create(partial); }
+    fs::resize_file(partial, 4000000000u);
+    addJob("Huge", "/announce/5000000000", "huge.exe");
+    std::vector<QString> shown;
+    QObject::connect(&form->jobModel(), &QAbstractItemModel::dataChanged,
+                     [this, &shown] { shown.push_back(status(0)); });
+    form->StartDownloads();
+    // The server cuts the transfer off after a second and a half.
+    QTRY_COMPARE_WITH_TIMEOUT(status(0), QStringLiteral("ERROR"), 8000);
+    EXPECT_NE(std::find(shown.begin(), shown.end(), QStringLiteral("descargando 80%")),
+              shown.end());
+    EXPECT_EQ(server.requests().back().Range, "bytes=4000000000-5000000000");
 }
 
 TEST_F(DownloadRunTest, ARightClickSelectsTheRowBeforeTheMenuOpens) {

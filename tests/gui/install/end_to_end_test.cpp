@@ -63,6 +63,8 @@ TEST(EndToEnd, SelectAllInstallsEveryDemoApplication) {
     ASSERT_EQ(Form2->jobs().size(), 5u);
     for (const auto& job : Form2->jobs()) {
         EXPECT_EQ(job->Status, "Exito") << job->SoftwareName << ": " << job->DownloadError;
+        // The demo's hash list vouches for every package.
+        EXPECT_EQ(job->CheckNote, "Suma SHA-256 verificada") << job->SoftwareName;
     }
     ASSERT_EQ(answerer.seen().size(), 1u);
     EXPECT_EQ(answerer.seen()[0].Title, "Information");

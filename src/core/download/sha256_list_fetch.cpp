@@ -1,0 +1,108 @@
+#include "core/download/sha256_list_fetch.h"
+
+#include "core/net/curl_setup.h"
+
+#include <chrono>
+#include <curl/curl.h>
+
+namespace quenvo {
+
+namespace {
+
+struct CurlCleanup {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+
+struct Body {
+    CURL* Handle = nullptr;
+    std::string Text;
+};
+
+// Only a 200 answer is kept, and only up to the size limit; anything else ends the
+// transfer early.
+std::size_t keepBody(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* body = static_cast<Body*>(user);
+    long status = 0;
+    curl_easy_getinfo(body->Handle, CURLINFO_RESPONSE_CODE, &status);
+    const std::size_t bytes = size * count;
+    if (status != 200 || body->Text.size() + bytes > Sha256ListFetch::kMaxBytes) {
+        return 0;
+    }
+    body->Text.append(data, bytes);
+    return bytes;
+}
+
+int stopCheck(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<const Sha256ListFetch*>(user)->Cancelled() ? 1 : 0;
+}
+
+} // namespace
+
+std::shared_ptr<Sha256ListFetch> Sha256ListFetch::Start(std::string url, FetchLimits limits) {
+    std::shared_ptr<Sha256ListFetch> fetch(new Sha256ListFetch(std::move(url), limits));
+    fetch->thread_ = std::thread([raw = fetch.get()] { raw->Run(); });
+    return fetch;
+}
+
+Sha256ListFetch::Sha256ListFetch(std::string url, FetchLimits limits)
+    : url_(std::move(url)), limits_(limits) {}
+
+Sha256ListFetch::~Sha256ListFetch() {
+    Cancel();
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+}
+
+void Sha256ListFetch::Cancel() {
+    cancelled_.store(true);
+}
+
+const Sha256List* Sha256ListFetch::Wait(const std::function<bool()>& stop) const {
+    std::unique_lock lock(mutex_);
+    while (!done_) {
+        if (stop && stop()) {
+            return nullptr;
+        }
+        arrived_.wait_for(lock, std::chrono::milliseconds(100));
+    }
+    return &list_;
+}
+
+const Sha256List* Sha256ListFetch::Arrived() const {
+    const std::lock_guard lock(mutex_);
+    return done_ ? &list_ : nullptr;
+}
+
+void Sha256ListFetch::Run() {
+    Sha256List list;
+    net::EnsureCurlInitialised();
+    const std::unique_ptr<CURL, CurlCleanup> handle(curl_easy_init());
+    if (handle && !url_.empty()) {
+        CURL* curl = handle.get();
+        Body body{curl, {}};
+        net::ApplyTransferDefaults(curl);
+        net::ApplyStallLimits(curl, limits_.ConnectSeconds, limits_.StallSeconds);
+        curl_easy_setopt(curl, CURLOPT_URL, url_.c_str());
+        curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, keepBody);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, stopCheck);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        long status = 0;
+        if (curl_easy_perform(curl) == CURLE_OK &&
+            curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status == 200 &&
+            !cancelled_.load()) {
+            list = Sha256List::Parse(body.Text);
+        }
+    }
+    {
+        const std::lock_guard lock(mutex_);
+        list_ = std::move(list);
+        done_ = true;
+    }
+    arrived_.notify_all();
+}
+
+} // namespace quenvo
