@@ -14,9 +14,11 @@
 
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QLocale>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 
@@ -45,6 +47,10 @@ TForm1::TForm1(QWidget* parent)
     designedClientSize_ = QSize(851, 673);
     resize(designedClientSize_.width(),
            designedClientSize_.height() + menuBar()->sizeHint().height());
+    // Centred on the desktop at its first show, not placed by the window manager.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
     connectTreeView();
     connectCommands();
     FirstActivation = true;
@@ -256,7 +262,7 @@ void TForm1::applyDesign() {
     ui_->Image2->setPixmap(picture("community_banner.png"));
     ui_->Image2->installEventFilter(this);
     setPixelFont(ui_->Label1, 16, true);
-    setPixelFont(ui_->Label2, 12, false);
+    setPixelFont(ui_->Label2, 13, false);
     setPixelFont(ui_->BitBtn6, 13, false);
     setPixelFont(ui_->BitBtn5, 13, false);
 
@@ -288,7 +294,6 @@ void TForm1::applyDesign() {
         button->setIcon(QIcon(picture(name)));
         button->setIconSize(QSize(24, 24));
     }
-    ui_->BitBtn5->setDefault(true);
 }
 
 void TForm1::connectCommands() {
