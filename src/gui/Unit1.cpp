@@ -47,10 +47,6 @@ TForm1::TForm1(QWidget* parent)
     designedClientSize_ = QSize(851, 673);
     resize(designedClientSize_.width(),
            designedClientSize_.height() + menuBar()->sizeHint().height());
-    // Centred on the desktop at its first show, not placed by the window manager.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        move(screen->availableGeometry().center() - rect().center());
-    }
     connectTreeView();
     connectCommands();
     FirstActivation = true;
@@ -144,6 +140,16 @@ bool TForm1::event(QEvent* event) {
 }
 
 void TForm1::showEvent(QShowEvent* event) {
+    // Centred on the desktop at its first show, with its final size, not placed by the
+    // window manager.
+    if (!centred_) {
+        centred_ = true;
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
     QMainWindow::showEvent(event);
     // A desktop without a window manager never activates a new window by itself; ask
     // for it, so that the first activation (and with it the catalogue) still comes.
