@@ -12,6 +12,7 @@ packages=(
   libcpp-httplib-dev libgtest-dev googletest
   nginx-light aria2 liblnk-utils openssl ca-certificates
   fonts-dejavu-core python3
+  xvfb x11-utils libxcb1-dev
 )
 case "${1:-}" in
   --wine) packages+=(wine) ;;

@@ -2,14 +2,13 @@
 // hidden installer window, then the event loop.
 #include "Unit1.h"
 #include "Unit2.h"
+#include "common/application_identity.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quenvo"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Quenvo"));
-    QApplication::setApplicationVersion(QStringLiteral("1.2"));
+    quenvo::SetApplicationIdentity();
 
     quenvo::Form1 = new quenvo::TForm1();
     quenvo::Form2 = new quenvo::TForm2();

@@ -14,9 +14,11 @@
 
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QLocale>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 
@@ -138,6 +140,16 @@ bool TForm1::event(QEvent* event) {
 }
 
 void TForm1::showEvent(QShowEvent* event) {
+    // Centred on the desktop at its first show, with its final size, not placed by the
+    // window manager.
+    if (!centred_) {
+        centred_ = true;
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
     QMainWindow::showEvent(event);
     // A desktop without a window manager never activates a new window by itself; ask
     // for it, so that the first activation (and with it the catalogue) still comes.
@@ -256,7 +268,7 @@ void TForm1::applyDesign() {
     ui_->Image2->setPixmap(picture("community_banner.png"));
     ui_->Image2->installEventFilter(this);
     setPixelFont(ui_->Label1, 16, true);
-    setPixelFont(ui_->Label2, 12, false);
+    setPixelFont(ui_->Label2, 13, false);
     setPixelFont(ui_->BitBtn6, 13, false);
     setPixelFont(ui_->BitBtn5, 13, false);
 
@@ -288,7 +300,6 @@ void TForm1::applyDesign() {
         button->setIcon(QIcon(picture(name)));
         button->setIconSize(QSize(24, 24));
     }
-    ui_->BitBtn5->setDefault(true);
 }
 
 void TForm1::connectCommands() {

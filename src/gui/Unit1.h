@@ -111,6 +111,7 @@ class TForm1 : public QMainWindow {
     // is ever seen.
     bool summaryDeferred_ = false;
     bool summaryPending_ = false;
+    bool centred_ = false;
 };
 
 } // namespace quenvo

@@ -18,6 +18,8 @@ namespace quenvo::platform {
 // given in Windows form; any other file is executed directly after its owner execute bit
 // is set. Nothing passes through a shell. After a Windows program ends, the call also
 // waits for the prefix's Wine server to exit, so that the registry files are current.
+// A file that begins with "MZ" but is no Windows program (no "PE" signature where its
+// header points), and a program that Wine reports it could not start, cannot be started.
 std::optional<int> startProgramAndWait(const std::string& program, const std::string& parameters);
 
 } // namespace quenvo::platform

@@ -9,7 +9,10 @@
 #include "ui_Unit1.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTreeView>
 #include <filesystem>
@@ -71,6 +74,23 @@ TEST_F(StartupTest, LoadsTheCatalogueWithTheFirstCategoryHidden) {
     EXPECT_EQ(model->data(model->index(0, 0, utilidades), Qt::CheckStateRole), Qt::Unchecked);
 }
 
+TEST_F(StartupTest, TheMainWindowOpensCentredOnTheDesktop) {
+    startStore();
+    const QPoint desktopCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
+    const QPoint windowCentre = Form1->frameGeometry().center();
+    EXPECT_LE((windowCentre - desktopCentre).manhattanLength(), 2)
+        << windowCentre.x() << "," << windowCentre.y();
+}
+
+TEST_F(StartupTest, TheIntroductionAndTheInstallCommandLookAsDesigned) {
+    startStore();
+    // Both are designed with a type height of 13, as "Cerrar" is.
+    EXPECT_EQ(Form1->ui().Label2->font().pixelSize(), Form1->ui().BitBtn6->font().pixelSize());
+    EXPECT_GT(Form1->ui().Label2->font().pixelSize(), 0);
+    EXPECT_FALSE(Form1->ui().BitBtn5->isDefault());
+    EXPECT_FALSE(Form1->ui().BitBtn5->autoDefault());
+}
+
 TEST_F(StartupTest, ALaterActivationDoesNotReload) {
     startStore();
     // Empty the stored catalogue: a reload would show an empty tree.
@@ -89,6 +109,8 @@ TEST_F(StartupTest, AFailedFetchShowsOneErrorAndAnEmptyTree) {
     test::DialogAnswerer answerer;
     startStore();
     ASSERT_EQ(answerer.seen().size(), 1u);
+    EXPECT_TRUE(answerer.seen()[0].Text.startsWith("Respuesta inesperada del servidor"))
+        << answerer.seen()[0].Text.toStdString();
     EXPECT_TRUE(answerer.seen()[0].Text.contains("404"));
     EXPECT_EQ(Form1->ui().VST->model()->rowCount(), 0);
     EXPECT_EQ(label3()->text(), "Lista de Programas Cargado !");

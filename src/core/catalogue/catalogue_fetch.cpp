@@ -48,12 +48,12 @@ std::size_t writeToFile(char* data, std::size_t size, std::size_t count, void* u
 void FetchCatalogue(const std::string& url, const std::string& path, FetchLimits limits) {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
     if (!file) {
-        throw FetchError("Unable to create file \"" + path + "\": " + std::strerror(errno));
+        throw FetchError("No se pudo crear el archivo \"" + path + "\": " + std::strerror(errno));
     }
     net::EnsureCurlInitialised();
     std::unique_ptr<CURL, CurlCleanup> handle(curl_easy_init());
     if (!handle) {
-        throw FetchError("Unable to start the HTTP client");
+        throw FetchError("No se pudo iniciar el cliente HTTP");
     }
     CURL* curl = handle.get();
     Sink sink{file.get(), curl};
@@ -68,21 +68,20 @@ void FetchCatalogue(const std::string& url, const std::string& path, FetchLimits
 
     const CURLcode result = curl_easy_perform(curl);
     if (sink.WriteFailed) {
-        throw FetchError("Unable to write file \"" + path + "\"");
+        throw FetchError("No se pudo escribir el archivo \"" + path + "\"");
     }
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     if (result != CURLE_OK && !sink.StatusRejected) {
         const char* detail = errorText[0] != '\0' ? errorText : curl_easy_strerror(result);
-        throw FetchError(std::string("Unable to download the catalogue from ") + url + ": " +
-                         detail);
+        throw FetchError(std::string("No se pudo descargar el catálogo de ") + url + ": " + detail);
     }
     if (status != 200) {
-        throw FetchError("Unexpected response status code: " + std::to_string(status) + " (" + url +
-                         ")");
+        throw FetchError("Respuesta inesperada del servidor: código " + std::to_string(status) +
+                         " (" + url + ")");
     }
     if (std::fflush(file.get()) != 0) {
-        throw FetchError("Unable to write file \"" + path + "\"");
+        throw FetchError("No se pudo escribir el archivo \"" + path + "\"");
     }
 }
 

@@ -34,9 +34,9 @@ TFileStream::TFileStream(const std::string& path, Mode mode) {
     // bytes until the worker knows where the answer's body starts.
     file_ = std::fopen(path.c_str(), mode == Mode::OpenExisting ? "r+b" : "w+b");
     if (file_ == nullptr) {
-        throw std::runtime_error(
-            (mode == Mode::OpenExisting ? "Unable to open file \"" : "Unable to create file \"") +
-            path + "\": " + std::strerror(errno));
+        throw std::runtime_error((mode == Mode::OpenExisting ? "No se pudo abrir el archivo \""
+                                                             : "No se pudo crear el archivo \"") +
+                                 path + "\": " + std::strerror(errno));
     }
     // The worker writes whole network buffers: each goes to the file in one call.
     std::setvbuf(file_, nullptr, _IONBF, 0);

@@ -38,7 +38,7 @@ Registry& registry() {
 struct CurlEasy {
     CurlEasy() : Handle(curl_easy_init()) {
         if (Handle == nullptr) {
-            throw std::runtime_error("Unable to start the HTTP client");
+            throw std::runtime_error("No se pudo iniciar el cliente HTTP");
         }
     }
     ~CurlEasy() { curl_easy_cleanup(Handle); }
@@ -186,24 +186,25 @@ bool startBody(BodySink& sink) {
     if (status == 200) {
         start = 0;
     } else if (sink.ContentRangeStart >= 0 && sink.ContentRangeStart != sink.StartPosition) {
-        sink.Failure = "The server sent bytes from " + std::to_string(sink.ContentRangeStart) +
-                       " instead of " + std::to_string(sink.StartPosition);
+        sink.Failure = "El servidor envió los bytes desde " +
+                       std::to_string(sink.ContentRangeStart) + " en lugar de desde " +
+                       std::to_string(sink.StartPosition);
         return false;
     }
     if (start == 0 && !sink.Stream->SetSize(0)) {
-        sink.Failure = "Unable to write the downloaded file";
+        sink.Failure = "No se pudo escribir el archivo descargado";
         return false;
     }
     // The bytes kept from an earlier attempt go into the hash before the new ones.
     if (sink.Hash) {
         if (!sink.Stream->StartHash(start, sink.HashStop)) {
-            sink.Failure = "Unable to read the partial file";
+            sink.Failure = "No se pudo leer el archivo descargado en parte";
             return false;
         }
         return true;
     }
     if (sink.Stream->Seek(start, SeekOrigin::Begin) != start) {
-        sink.Failure = "Unable to write the downloaded file";
+        sink.Failure = "No se pudo escribir el archivo descargado";
         return false;
     }
     return true;
@@ -219,7 +220,7 @@ std::size_t bodyWrite(char* data, std::size_t size, std::size_t count, void* use
         }
         if (sink->Stream->Write(data, static_cast<std::int64_t>(bytes)) !=
             static_cast<std::int64_t>(bytes)) {
-            sink->Failure = "Unable to write the downloaded file";
+            sink->Failure = "No se pudo escribir el archivo descargado";
             return 0;
         }
     } catch (const std::exception& error) {
@@ -234,7 +235,7 @@ std::size_t bodyWrite(char* data, std::size_t size, std::size_t count, void* use
 TDownload::TDownload(Synchronize synchronize)
     : synchronize_(std::move(synchronize)), multi_(curl_multi_init()) {
     if (multi_ == nullptr) {
-        throw std::runtime_error("Unable to start the HTTP client");
+        throw std::runtime_error("No se pudo iniciar el cliente HTTP");
     }
     Registry& live = registry();
     const std::lock_guard lock(live.Mutex);
@@ -496,20 +497,22 @@ void TDownload::TransferBody() {
     long status = 0;
     curl_easy_getinfo(easy.Handle, CURLINFO_RESPONSE_CODE, &status);
     if (sink.RejectedStatus != 0 || (result == CURLE_OK && status != 200 && status != 206)) {
-        throw std::runtime_error("Unexpected response status code: " + std::to_string(status));
+        throw std::runtime_error("Respuesta inesperada del servidor: código " +
+                                 std::to_string(status));
     }
     if (!sink.Failure.empty()) {
         throw std::runtime_error(sink.Failure);
     }
     if (result != CURLE_OK) {
-        throw std::runtime_error(errorText[0] != '\0' ? errorText : curl_easy_strerror(result));
+        throw std::runtime_error(std::string("No se pudo descargar el archivo: ") +
+                                 (errorText[0] != '\0' ? errorText : curl_easy_strerror(result)));
     }
     // A whole answer with an empty body still replaces the file.
     if (!sink.Started && status == 200 && !stream->SetSize(0)) {
-        throw std::runtime_error("Unable to write the downloaded file");
+        throw std::runtime_error("No se pudo escribir el archivo descargado");
     }
     if (!static_cast<TFileStream&>(stream->TargetStream()).Flush()) {
-        throw std::runtime_error("Unable to write the downloaded file");
+        throw std::runtime_error("No se pudo escribir el archivo descargado");
     }
     if (Sha256Sums && !CheckSum(stream)) {
         return;
@@ -541,7 +544,7 @@ bool TDownload::CheckSum(std::unique_ptr<TDownloadStream>& stream) {
             if (cancelled_.load()) {
                 return false;
             }
-            throw std::runtime_error("Unable to read the downloaded file");
+            throw std::runtime_error("No se pudo leer el archivo descargado");
         }
     }
     const std::string sum = stream->FinishHash();

@@ -79,7 +79,12 @@ bool ForceCopyFile(const std::string& source, const std::string& destination) {
             return false;
         }
     }
-    return CopyFileW(LongPath(from).c_str(), target.c_str(), TRUE) != 0;
+    if (CopyFileW(LongPath(from).c_str(), target.c_str(), TRUE) == 0) {
+        // A copy cut short (a full disk) leaves no half program behind.
+        DeleteFileW(target.c_str());
+        return false;
+    }
+    return true;
 }
 #else
 bool ForceCopyFile(const std::string& source, const std::string& destination) {
@@ -108,7 +113,13 @@ bool ForceCopyFile(const std::string& source, const std::string& destination) {
             return false;
         }
     }
-    return fs::copy_file(from, to, error) && !error;
+    if (!fs::copy_file(from, to, error) || error) {
+        // A copy cut short (a full disk) leaves no half program behind.
+        std::error_code ignored;
+        fs::remove(to, ignored);
+        return false;
+    }
+    return true;
 }
 #endif
 

@@ -7,6 +7,8 @@
 #include <cctype>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <spawn.h>
@@ -36,6 +38,57 @@ bool beginsWithMz(const std::string& path) {
     const ssize_t got = read(fd, magic.data(), magic.size());
     close(fd);
     return got == 2 && magic[0] == 'M' && magic[1] == 'Z';
+}
+
+// A Windows program proper: the DOS header's last field (e_lfanew, little-endian at 0x3C)
+// points at the "PE\0\0" signature. Windows refuses to start anything else that begins
+// with "MZ", and Wine would only tell so in its own output.
+bool isPortableExecutable(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    std::array<unsigned char, 64> header{};
+    std::array<unsigned char, 4> signature{};
+    bool valid = pread(fd, header.data(), header.size(), 0) == 64;
+    if (valid) {
+        const std::uint32_t offset = static_cast<std::uint32_t>(header[0x3C]) |
+                                     static_cast<std::uint32_t>(header[0x3D]) << 8 |
+                                     static_cast<std::uint32_t>(header[0x3E]) << 16 |
+                                     static_cast<std::uint32_t>(header[0x3F]) << 24;
+        valid = pread(fd, signature.data(), signature.size(), static_cast<off_t>(offset)) == 4 &&
+                signature == std::array<unsigned char, 4>{'P', 'E', 0, 0};
+    }
+    close(fd);
+    return valid;
+}
+
+// What Wine's loader and its start program write when a program cannot be started at
+// all; a program that ran writes none of these and ends as it likes.
+bool wineCouldNotStart(std::string_view output) {
+    constexpr std::string_view kFailures[] = {
+        "wine: Bad EXE format",
+        "wine: cannot find",
+        "wine: could not load",
+        "wine: failed to open",
+        "wine: failed to start",
+        "wine: could not exec",
+        "Application could not be started",
+    };
+    for (std::size_t start = 0; start < output.size();) {
+        std::size_t end = output.find('\n', start);
+        if (end == std::string_view::npos) {
+            end = output.size();
+        }
+        const std::string_view line = output.substr(start, end - start);
+        for (const std::string_view failure : kFailures) {
+            if (line.starts_with(failure)) {
+                return true;
+            }
+        }
+        start = end + 1;
+    }
+    return false;
 }
 
 // An argument that names a file on the host: an absolute path of at least two parts whose
@@ -76,7 +129,7 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 // three, and waits for it. Nothing when it cannot be started.
 std::optional<int> spawnAndWait(const std::string& file, bool searchPath,
                                 std::vector<std::string> arguments,
-                                std::vector<std::string>* environment) {
+                                std::vector<std::string>* environment, int errorOutput = -1) {
     std::vector<char*> argv = pointers(arguments);
     std::vector<char*> envp;
     if (environment != nullptr) {
@@ -86,6 +139,9 @@ std::optional<int> spawnAndWait(const std::string& file, bool searchPath,
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    if (errorOutput >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, errorOutput, STDERR_FILENO);
+    }
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -134,6 +190,58 @@ void waitForWineServer() {
     }
 }
 
+// Wine's error output goes to a file rather than a pipe: the programs and the server it
+// starts keep it open long after Wine itself has ended. It is read once Wine has ended
+// and then passed on to the store's own error output.
+class WineErrorOutput {
+  public:
+    WineErrorOutput() : file_(std::tmpfile()) {}
+    ~WineErrorOutput() {
+        if (file_ != nullptr) {
+            std::fclose(file_);
+        }
+    }
+    WineErrorOutput(const WineErrorOutput&) = delete;
+    WineErrorOutput& operator=(const WineErrorOutput&) = delete;
+
+    int descriptor() const { return file_ != nullptr ? fileno(file_) : -1; }
+
+    // Everything written so far, at most its first mebibyte (Wine's messages about a
+    // start come first), also passed on to the store's error output.
+    std::string take() {
+        std::string text;
+        if (file_ == nullptr) {
+            return text;
+        }
+        std::array<char, 8192> buffer{};
+        for (off_t at = 0; text.size() < (std::size_t{1} << 20);) {
+            const ssize_t got = pread(fileno(file_), buffer.data(), buffer.size(), at);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                break;
+            }
+            text.append(buffer.data(), static_cast<std::size_t>(got));
+            at += got;
+        }
+        for (std::size_t written = 0; written < text.size();) {
+            const ssize_t put = write(STDERR_FILENO, text.data() + written, text.size() - written);
+            if (put < 0 && errno == EINTR) {
+                continue;
+            }
+            if (put <= 0) {
+                break;
+            }
+            written += static_cast<std::size_t>(put);
+        }
+        return text;
+    }
+
+  private:
+    std::FILE* file_;
+};
+
 std::optional<int> runWindowsProgram(const std::string& windowsProgram,
                                      const std::vector<std::string>& arguments) {
     std::vector<std::string> argv{"wine", windowsProgram};
@@ -141,9 +249,18 @@ std::optional<int> runWindowsProgram(const std::string& windowsProgram,
         argv.push_back(namesHostFile(argument) ? windowsPathForHostPath(argument) : argument);
     }
     std::vector<std::string> environment = wineEnvironment();
-    const auto exitCode = spawnAndWait("wine", true, std::move(argv), &environment);
-    if (exitCode) {
-        waitForWineServer();
+    WineErrorOutput errorOutput;
+    const auto exitCode =
+        spawnAndWait("wine", true, std::move(argv), &environment, errorOutput.descriptor());
+    if (!exitCode) {
+        return std::nullopt;
+    }
+    waitForWineServer();
+    const std::string output = errorOutput.take();
+    // A start that Wine could not make is a start failure, as on Windows; it never ends
+    // with 0. A program that started ends with whatever code it likes.
+    if (*exitCode != 0 && wineCouldNotStart(output)) {
+        return std::nullopt;
     }
     return exitCode;
 }
@@ -162,6 +279,9 @@ std::optional<int> startProgramAndWait(const std::string& program, const std::st
         return std::nullopt;
     }
     if (beginsWithMz(path)) {
+        if (!isPortableExecutable(path)) {
+            return std::nullopt;
+        }
         return runWindowsProgram(windowsPathForHostPath(path), arguments);
     }
     if ((info.st_mode & S_IXUSR) == 0) {

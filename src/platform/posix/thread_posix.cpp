@@ -25,7 +25,7 @@ class Attributes {
     pthread_attr_t* get() { return &attributes_; }
     static void check(int error) {
         if (error != 0) {
-            throw std::system_error(error, std::generic_category(), "cannot start a thread");
+            throw std::system_error(error, std::generic_category(), "No se pudo iniciar un hilo");
         }
     }
 

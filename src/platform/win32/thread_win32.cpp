@@ -23,7 +23,7 @@ unsigned __stdcall runBody(void* argument) {
 
 void StartThread(std::function<void()> body, std::size_t stackSize) {
     if (stackSize > UINT_MAX) {
-        throw std::system_error(EINVAL, std::generic_category(), "cannot start a thread");
+        throw std::system_error(EINVAL, std::generic_category(), "No se pudo iniciar un hilo");
     }
     auto owned = std::make_unique<std::function<void()>>(std::move(body));
     // _beginthreadex rather than CreateThread: the C runtime then sets up and frees its
@@ -32,7 +32,7 @@ void StartThread(std::function<void()> body, std::size_t stackSize) {
         _beginthreadex(nullptr, static_cast<unsigned>(stackSize), runBody, owned.get(),
                        STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
     if (handle == 0) {
-        throw std::system_error(errno, std::generic_category(), "cannot start a thread");
+        throw std::system_error(errno, std::generic_category(), "No se pudo iniciar un hilo");
     }
     // The new thread owns the body from here on; nobody joins it.
     static_cast<void>(owned.release());

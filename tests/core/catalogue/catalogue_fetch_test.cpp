@@ -1,12 +1,11 @@
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <string>
-#include <thread>
-
 #include "core/catalogue/catalogue_fetch.h"
 #include "support/http_server.h"
 #include "support/sandbox.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
 
 namespace quenvo {
 namespace {
@@ -14,7 +13,7 @@ namespace {
 constexpr const char* kDocument = "{\"Sistema\":{},\"Juegos\":{}}";
 
 class CatalogueFetchTest : public test::SandboxTest {
-protected:
+  protected:
     void SetUp() override {
         server.server().Get("/bdzal12.json", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(kDocument, "application/json");
@@ -38,11 +37,12 @@ protected:
                                      });
         });
         server.server().Get("/stall.json", [](const httplib::Request&, httplib::Response& res) {
-            res.set_chunked_content_provider("application/json", [](size_t, httplib::DataSink& sink) {
-                sink.write("{", 1);
-                std::this_thread::sleep_for(std::chrono::seconds(2));
-                return false;
-            });
+            res.set_chunked_content_provider(
+                "application/json", [](size_t, httplib::DataSink& sink) {
+                    sink.write("{", 1);
+                    std::this_thread::sleep_for(std::chrono::seconds(2));
+                    return false;
+                });
         });
         server.start();
         target = sandbox.write("bdzal12.json", "old content");
@@ -72,16 +72,19 @@ TEST_F(CatalogueFetchTest, FailuresNameTheirCauseAndLeaveNoOldContent) {
         std::string mentions;
     };
     const std::vector<Case> cases = {
-        {server.url("/missing.json"), "404"},
-        {server.url("/moved.json"), "302"},
+        {server.url("/missing.json"), "Respuesta inesperada del servidor: código 404"},
+        {server.url("/moved.json"), "Respuesta inesperada del servidor: código 302"},
         {"http://127.0.0.1:" + std::to_string(test::ClosedPort()) + "/bdzal12.json", "onnect"},
-        {server.url("/cut.json"), "Unable to download"},
-        {"ftp://127.0.0.1/bdzal12.json", "Unable to download"},
+        {server.url("/cut.json"), "No se pudo descargar el catálogo de "},
+        {"ftp://127.0.0.1/bdzal12.json", "No se pudo descargar el catálogo de "},
     };
     for (const Case& c : cases) {
         sandbox.write("bdzal12.json", "old content");
         const std::string message = fetchError(c.url);
         EXPECT_NE(message.find(c.mentions), std::string::npos) << c.url << ": " << message;
+        // The store's own words come first; a library's detail only after a colon.
+        EXPECT_TRUE(message.starts_with("No se pudo ") || message.starts_with("Respuesta "))
+            << message;
         const std::string left = test::ReadFile(target);
         EXPECT_TRUE(left.empty() || left == "{\"Sistema\":") << c.url << ": " << left;
     }
@@ -89,17 +92,17 @@ TEST_F(CatalogueFetchTest, FailuresNameTheirCauseAndLeaveNoOldContent) {
 
 TEST_F(CatalogueFetchTest, AStalledTransferGivesUp) {
     const std::string message = fetchError(server.url("/stall.json"), FetchLimits{30, 1});
-    EXPECT_NE(message.find("Unable to download"), std::string::npos) << message;
+    EXPECT_NE(message.find("No se pudo descargar el catálogo de "), std::string::npos) << message;
 }
 
 TEST_F(CatalogueFetchTest, AFileThatCannotBeCreatedIsAnError) {
     target = sandbox.path("no/such/folder/bdzal12.json");
-    EXPECT_NE(fetchError(server.url("/bdzal12.json")).find("Unable to create file"),
+    EXPECT_NE(fetchError(server.url("/bdzal12.json")).find("No se pudo crear el archivo"),
               std::string::npos);
 }
 
 class CatalogueFetchTlsTest : public test::SandboxTest {
-protected:
+  protected:
     void SetUp() override {
         server.server().Get("/bdzal12.json", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(kDocument, "application/json");

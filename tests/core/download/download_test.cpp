@@ -3,6 +3,9 @@
 #include "core/jobs/install_job.h"
 #include "platform/sha256.h"
 #include "support/download_server.h"
+#ifndef _WIN32
+#include "support/file_size_limit.h"
+#endif
 #include "support/sandbox.h"
 
 #include <cctype>
@@ -185,19 +188,44 @@ TEST_F(DownloadTest, FailuresRaiseAnErrorAndKeepThePartialFile) {
     sandbox.write("app.exe", "partial");
     const Outcome missing = Download(server.url("/missing"), target());
     EXPECT_FALSE(missing.Completed);
-    EXPECT_EQ(missing.Error, "Unexpected response status code: 404");
+    EXPECT_EQ(missing.Error, "Respuesta inesperada del servidor: código 404");
     EXPECT_EQ(sandbox.read("app.exe"), "partial");
 
     const Outcome refused =
         Download("http://127.0.0.1:" + std::to_string(test::ClosedPort()) + "/a", target());
     EXPECT_FALSE(refused.Completed);
-    EXPECT_FALSE(refused.Error.empty());
+    // curl's own words follow the store's.
+    EXPECT_TRUE(refused.Error.starts_with("No se pudo descargar el archivo: ")) << refused.Error;
+    EXPECT_GT(refused.Error.size(), std::string("No se pudo descargar el archivo: ").size());
     EXPECT_EQ(sandbox.read("app.exe"), "partial");
 
     const Outcome unwritable = Download(server.url("/file/app.exe"), sandbox.path("no/such/file"));
     EXPECT_FALSE(unwritable.Completed);
-    EXPECT_NE(unwritable.Error.find("Unable to create file"), std::string::npos);
+    EXPECT_NE(unwritable.Error.find("No se pudo crear el archivo"), std::string::npos);
 }
+
+// A file-size limit stands for the full disk; Windows has none to set.
+#ifndef _WIN32
+TEST_F(DownloadTest, AFullDiskFailsThatDownloadAndTheOthersGoOn) {
+    const std::string big = test::DownloadServer::Body(300 * 1024);
+    server.setFile("big.exe", big);
+    Watched filling;
+    Watched small;
+    Outcome filled;
+    Outcome finished;
+    {
+        const test::FileSizeLimit disk(64 * 1024);
+        filling.start(server.url("/file/big.exe"), sandbox.path("big.exe"));
+        small.start(server.url("/file/app.exe"), target());
+        filled = filling.wait();
+        finished = small.wait();
+    }
+    EXPECT_FALSE(filled.Completed);
+    EXPECT_EQ(filled.Error, "No se pudo escribir el archivo descargado");
+    EXPECT_TRUE(finished.Completed) << finished.Error;
+    EXPECT_EQ(sandbox.read("app.exe"), body);
+}
+#endif
 
 TEST_F(DownloadTest, ADroppedTransferResumesToAnIdenticalFile) {
     const Outcome dropped = Download(server.url("/drop/app.exe"), target());

@@ -1,8 +1,10 @@
 #include "core/install/install_executor.h"
+#include "support/file_size_limit.h"
 #include "support/lnk_reader.h"
 #include "support/sandbox.h"
 #include "support/zip_maker.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -161,6 +163,48 @@ TEST_F(ExecuteInstallTest, PortableProgramThatCannotBePlacedGetsNoShortcut) {
     EXPECT_TRUE(fs::is_directory(portables + "Reloj"));
     EXPECT_TRUE(fs::is_empty(portables + "Reloj"));
     EXPECT_FALSE(fs::exists(portables + "Rota"));
+    EXPECT_TRUE(desktopFiles().empty());
+}
+
+// The regular files under a folder, by their paths below it.
+std::vector<std::string> FilesUnder(const std::string& folder) {
+    std::vector<std::string> files;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        if (it->is_regular_file()) {
+            files.push_back(fs::relative(it->path(), folder).string());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+TEST_F(ExecuteInstallTest, AFullDiskFailsThePackageAndLeavesNoHalfFile) {
+    const std::string big(256 * 1024, 'x');
+    downloadZip("setup.zip", {{"setup.exe", setupScript() + "# " + big + "\n"}});
+    downloadZip("Notas.zip", {{"Notas/Notas.exe", big}});
+    download("Reloj.exe", big);
+    struct Case {
+        InstallJobFields job;
+        std::string folder;
+        std::vector<std::string> files;
+    };
+    const Case cases[] = {
+        {{"setup.zip", "4", "/S"}, folders.downloadFolder, {"Notas.zip", "Reloj.exe", "setup.zip"}},
+        {{"Notas.zip", "p1", ""}, portables, {}},
+        {{"Reloj.exe", "p3", ""}, portables, {}},
+    };
+    for (const auto& c : cases) {
+        std::string status;
+        {
+            const test::FileSizeLimit disk(64 * 1024);
+            status = run(c.job);
+        }
+        EXPECT_EQ(status, "ERROR") << c.job.installKind;
+        EXPECT_EQ(FilesUnder(c.folder), c.files) << c.job.installKind;
+    }
+    EXPECT_FALSE(fs::exists(record));
     EXPECT_TRUE(desktopFiles().empty());
 }
 

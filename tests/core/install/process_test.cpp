@@ -1,8 +1,11 @@
 #include "platform/process.h"
 #include "support/sandbox.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/stat.h>
 
 namespace quenvo::platform {
@@ -14,6 +17,19 @@ namespace fs = std::filesystem;
 std::string RecordingScript(const std::string& record, const std::string& extra = {}) {
     return "#!/bin/sh\n" + extra + "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > '" +
            record + "'\nexit 7\n";
+}
+
+// The smallest file that claims to be a Windows program: a DOS header whose e_lfanew
+// (at 0x3C) points at a "PE" signature, with `tail` after it.
+std::string PortableExecutable(std::uint32_t signatureAt = 0x40, const std::string& tail = "") {
+    std::string image(std::max<std::size_t>(64, signatureAt), '\0');
+    image[0] = 'M';
+    image[1] = 'Z';
+    for (int i = 0; i < 4; ++i) {
+        image[static_cast<std::size_t>(0x3C + i)] = static_cast<char>(signatureAt >> (8 * i));
+    }
+    image.resize(signatureAt);
+    return image + std::string("PE\0\0", 4) + tail;
 }
 
 class StartProgramTest : public test::SandboxTest {
@@ -59,7 +75,7 @@ TEST_F(StartProgramTest, ParametersNeverReachAShell) {
 TEST_F(StartProgramTest, WhatCannotBeStartedIsAFailure) {
     test::ScopedEnv path("PATH", sandbox.path("bin"));
     const std::string text = sandbox.write("readme.exe", "just some text\n");
-    const std::string windows = sandbox.write("win.exe", std::string("MZ\x90\0\3", 5));
+    const std::string windows = sandbox.write("win.exe", PortableExecutable());
     fs::create_directories(sandbox.path("folder.exe"));
     struct Case {
         std::string program, why;
@@ -96,7 +112,7 @@ class FakeWineTest : public StartProgramTest {
 };
 
 TEST_F(FakeWineTest, WindowsProgramsRunThroughWineWithWindowsPaths) {
-    const std::string setup = sandbox.write("prefix/drive_c/dl/setup.exe", "MZ program");
+    const std::string setup = sandbox.write("prefix/drive_c/dl/setup.exe", PortableExecutable());
     const std::string package = sandbox.write("dl dir/pkg.msi", "msi");
     struct Case {
         std::string program, parameters, arguments;
@@ -122,6 +138,67 @@ TEST_F(FakeWineTest, WindowsProgramsRunThroughWineWithWindowsPaths) {
         EXPECT_EQ(test::ReadFile(sandbox.path("wineprefix.txt")), sandbox.path("prefix") + "\n");
         // The registry files are current once the prefix's server has gone.
         EXPECT_EQ(test::ReadFile(sandbox.path("wineserver.txt")), sandbox.path("prefix") + "|-w\n");
+    }
+}
+
+} // namespace
+} // namespace quenvo::platform
+
+namespace quenvo::platform {
+namespace {
+
+TEST_F(FakeWineTest, WhatClaimsToBeAWindowsProgramButIsNoneCannotStart) {
+    std::string pointsPastTheEnd = PortableExecutable();
+    pointsPastTheEnd[0x3C] = '\x7f';
+    std::string wrongSignature = PortableExecutable();
+    wrongSignature[0x41] = 'X';
+    struct Case {
+        std::string content, why;
+    };
+    const Case cases[] = {
+        {"MZ", "a bare DOS signature"},
+        {"MZ program", "text after the DOS signature"},
+        {std::string(63, 'M').replace(1, 1, "Z"), "a header cut short"},
+        {pointsPastTheEnd, "e_lfanew past the end of the file"},
+        {wrongSignature, "no PE signature where e_lfanew points"},
+        {PortableExecutable(0x80).substr(0, 0x82), "a signature cut short"},
+    };
+    for (const auto& c : cases) {
+        const std::string setup = sandbox.write("dl dir/setup.exe", c.content);
+        EXPECT_FALSE(startProgramAndWait(setup, "/S")) << c.why;
+        EXPECT_FALSE(fs::exists(sandbox.path("wine.txt"))) << c.why << ": Wine was not asked";
+    }
+    const std::string farSignature = sandbox.write("dl dir/far.exe", PortableExecutable(0x200));
+    EXPECT_EQ(startProgramAndWait(farSignature, "/S"), 7);
+}
+
+TEST_F(FakeWineTest, AStartThatWineReportsFailedCannotStartAndAnyEndIsAnEnd) {
+    const std::string setup = sandbox.write("dl dir/setup.exe", PortableExecutable());
+    struct Case {
+        std::string errorOutput;
+        int exitCode;
+        std::optional<int> result;
+    };
+    const Case cases[] = {
+        {"wine: Bad EXE format for Z:\\dl dir\\setup.exe.", 123, std::nullopt},
+        {"0009:err:process:create_process 64-bit application not supported\n"
+         "wine: Bad EXE format for Z:\\dl dir\\setup.exe.",
+         1, std::nullopt},
+        {"wine: cannot find L\"Z:\\\\dl dir\\\\setup.exe\"", 53, std::nullopt},
+        {"wine: could not load kernel32.dll, status c0000135", 135, std::nullopt},
+        {"Application could not be started, or no application associated with the specified "
+         "file.\nShellExecuteEx failed: File not found.",
+         1, std::nullopt},
+        // The program ran: whatever it says and however it ends, it ended.
+        {"0024:fixme:ver:GetCurrentPackageId stub", 3, 3},
+        {"", 1, 1},
+        {"wine: Bad EXE format for Z:\\x.exe", 0, 0},
+        {"setup: wine: cannot find the licence file", 2, 2},
+    };
+    for (const auto& c : cases) {
+        writeExecutable("bin/wine", "#!/bin/sh\nprintf '%s\\n' '" + c.errorOutput + "' >&2\nexit " +
+                                        std::to_string(c.exitCode) + "\n");
+        EXPECT_EQ(startProgramAndWait(setup, "/S"), c.result) << c.errorOutput;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "Unit1.h"
 #include "Unit2.h"
 #include "app_instalados.h"
+#include "common/application_identity.h"
 #include "common/delay.h"
 #include "platform/desktop_folder.h"
 #include "platform/win32/wide_text.h"
@@ -110,7 +111,7 @@ int main(int argc, char** argv) {
     // Wine does not hand QT_* variables to Windows programs: the platform is set here.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Quenvo"));
+    quenvo::SetApplicationIdentity();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
