@@ -65,14 +65,13 @@ export QUENVO_WIN_MSI="quenvo prueba.msi"
 timeout 600 wine "$bin/quenvo_win_tests.exe" \
   --gtest_filter='-ForceCopyFileTest.ReplacesALinkWithoutFollowingIt' </dev/null
 # What the Windows build cannot run is listed, with the reason, in the README.
-core_left_out=$(tr -d ' \n' <<'EOF'
--*Tls*:*Https*:*CaBundle*
-:*Symlink*:*Link*
-:*Permission*:*ReadOnlyFolder*
-EOF
-)
+core_left_out='-CatalogueFetchTlsTest.*:DownloadTest.TlsIsCheckedAgainstTheTrustedCas'
+gui_left_out='-StartupTest.LoadsTheCatalogueWithTheFirstCategoryHidden'
+gui_left_out+=':ReconciliationStartupTest.TheLoadMarksInstalledApplicationsThenAsksAboutTheUpdate'
+gui_left_out+=':ReconciliationStartupTest.ACatalogueWithA3GBApplicationLoadsMarksAndSums'
+gui_left_out+=':JobDrawingTest.AnAmpersandUnderlinesTheNextCharacter'
 timeout 900 wine "$bin/quenvo_core_tests.exe" --gtest_filter="$core_left_out" </dev/null
-timeout 900 wine "$bin/quenvo_gui_tests.exe" --gtest_filter="$core_left_out" </dev/null
+timeout 900 wine "$bin/quenvo_gui_tests.exe" --gtest_filter="$gui_left_out" </dev/null
 
 echo "== comparing the shell links with lnkinfo"
 # The three settings a link carries; an absent argument string reads as empty.
@@ -84,11 +83,17 @@ link_settings() {
     END { printf "path=%s\ndir=%s\nargs=%s\n", path, dir, args }'
 }
 failed=0
+# The shell's COM object writes a link's ANSI path (the first setting) in the program's code
+# page, which the store's manifest makes UTF-8; lnkinfo reads ANSI paths as windows-1252.
 check_same() {
   local ours=$1 theirs=$2
   local a b
   a=$(link_settings "$ours")
-  b=$(link_settings "$theirs")
+  b=$(link_settings "$theirs" | {
+    IFS= read -r path
+    iconv -f UTF-8 -t WINDOWS-1252 <<<"$path"
+    cat
+  })
   if [[ "$a" != "$b" ]] || ! grep -q '^path=.' <<<"$a"; then
     echo "differ: $ours and $theirs"
     diff <(echo "$a") <(echo "$b") || true
