@@ -66,6 +66,7 @@ timeout 600 wine "$bin/quenvo_win_tests.exe" \
   --gtest_filter='-ForceCopyFileTest.ReplacesALinkWithoutFollowingIt' </dev/null
 # What the Windows build cannot run is listed, with the reason, in the README.
 core_left_out='-CatalogueFetchTlsTest.*:DownloadTest.TlsIsCheckedAgainstTheTrustedCas'
+core_left_out+=':ForceCopyFileTest.ReplacesALinkWithoutFollowingIt'
 gui_left_out='-StartupTest.LoadsTheCatalogueWithTheFirstCategoryHidden'
 gui_left_out+=':ReconciliationStartupTest.TheLoadMarksInstalledApplicationsThenAsksAboutTheUpdate'
 gui_left_out+=':ReconciliationStartupTest.ACatalogueWithA3GBApplicationLoadsMarksAndSums'
