@@ -16,7 +16,7 @@ packages=(
 )
 case "${1:-}" in
   --wine) packages+=(wine) ;;
-  --windows) packages+=(wine wine64 g++-mingw-w64-x86-64-posix wixl xvfb xauth x11-utils imagemagick) ;;
+  --windows) packages+=(wine wine64 g++-mingw-w64-x86-64-posix wixl xvfb xauth x11-utils imagemagick ccache) ;;
 esac
 
 missing=()
