@@ -162,7 +162,7 @@ QUENVO_CA_BUNDLE=$(windows_path "$e2e/certs/ca.pem")
 export QUENVO_CA_BUNDLE
 run_tests "$bin/quenvo_win_end_to_end.exe"
 for name in NotasPortable RelojPortable; do
-  check_link "$art/e2e/$name.lnk" "$(printf 'path=C:\\quenvo_portables\\%s\\%s.exe\ndir=C:\\quenvo_portables\\%s\nargs=' "$name" "$name" "$name")"
+  check_link "$art/e2e/$name.lnk" "$(printf 'path=c:\\quenvo_portables\\%s\\%s.exe\ndir=c:\\quenvo_portables\\%s\nargs=' "$name" "$name" "$name")"
 done
 ((failed == 0))
 
