@@ -11,7 +11,7 @@ packages=(
   libcurl4-openssl-dev libsimdjson-dev libzip-dev zip
   libcpp-httplib-dev libgtest-dev googletest
   nginx-light aria2 liblnk-utils openssl ca-certificates
-  fonts-dejavu-core python3
+  fonts-dejavu-core python3 ccache
   xvfb x11-utils libxcb1-dev
 )
 case "${1:-}" in

@@ -174,7 +174,8 @@ installed="$WINEPREFIX/drive_c/Program Files/Quenvo"
 test -f "$installed/quenvo.exe"
 test -f "$installed/platforms/qwindows.dll"
 grep -q '"DisplayName"="Quenvo"' "$WINEPREFIX/system.reg"
-ls "$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Quenvo.lnk" >/dev/null
+# Wine's installer puts the shortcut in the user's Start menu, Windows in the common one.
+find "$WINEPREFIX/drive_c" -path '*/Start Menu/Programs/Quenvo.lnk' | grep -q .
 # The installed store, on the windows platform under a virtual X server, fetches the
 # catalogue that QUENVO_CATALOG_URL names and shows its main window.
 rm -f "$root/package-window.png"
