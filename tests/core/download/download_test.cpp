@@ -93,7 +93,17 @@ class DownloadTest : public test::SandboxTest {
   protected:
     void SetUp() override { server.setFile("app.exe", body); }
     std::string target() const { return sandbox.path("app.exe"); }
-    std::string mainRange() const { return server.requests().back().Range; }
+    // The Range of the last request for the download itself; the hash list is fetched
+    // beside it and may be asked for later.
+    std::string mainRange() const {
+        const auto seen = server.requests();
+        for (auto request = seen.rbegin(); request != seen.rend(); ++request) {
+            if (!request->Path.ends_with(".sha256")) {
+                return request->Range;
+            }
+        }
+        return {};
+    }
 
     std::string body = test::DownloadServer::Body(5000);
     test::DownloadServer server;
