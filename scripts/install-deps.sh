@@ -11,12 +11,12 @@ packages=(
   libcurl4-openssl-dev libsimdjson-dev libzip-dev zip
   libcpp-httplib-dev libgtest-dev googletest
   nginx-light aria2 liblnk-utils openssl ca-certificates
-  fonts-dejavu-core python3
+  fonts-dejavu-core python3 ccache
   xvfb x11-utils libxcb1-dev
 )
 case "${1:-}" in
   --wine) packages+=(wine) ;;
-  --windows) packages+=(wine wine64 g++-mingw-w64-x86-64-posix wixl xvfb xauth x11-utils imagemagick) ;;
+  --windows) packages+=(wine wine64 g++-mingw-w64-x86-64-posix wixl xvfb xauth x11-utils imagemagick ccache) ;;
 esac
 
 missing=()

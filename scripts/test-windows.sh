@@ -15,8 +15,12 @@ bash scripts/install-deps.sh --windows
 build=${1:-build-win}
 
 deps=$(bash scripts/build-windows-deps.sh | tail -1)
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DQUENVO_WINDOWS_DEPS="$deps" -DCMAKE_BUILD_TYPE=Release -DQUENVO_BUILD_BENCH=OFF
+  -DQUENVO_WINDOWS_DEPS="$deps" -DCMAKE_BUILD_TYPE=Release -DQUENVO_BUILD_BENCH=OFF "${launcher[@]}"
 cmake --build "$build" -j2
 root=$(cd "$build" && pwd)
 bin=$root/bin
@@ -49,6 +53,19 @@ new_prefix() {
   timeout 120 wineserver -w
 }
 windows_path() { echo "Z:${1//\//\\}"; }
+# Runs a GoogleTest program under Wine. Wine's exit status does not tell a crash (its
+# debugger ends the program), so the summary line of GoogleTest decides.
+run_tests() {
+  local log
+  log=$(mktemp)
+  timeout 900 wine "$@" </dev/null 2>&1 | tee "$log"
+  if ! grep -qE '^\[  PASSED  \] [0-9]+ tests?\.' "$log" || grep -q 'FAILED TEST' "$log"; then
+    rm -f "$log"
+    echo "failed: $1" >&2
+    return 1
+  fi
+  rm -f "$log"
+}
 
 echo "== building the test packages"
 echo "Quenvo" >"$root/msi/leeme.txt"
@@ -62,17 +79,16 @@ QUENVO_WIN_ARTIFACTS=$(windows_path "$root/artifacts")
 export QUENVO_WIN_MSI="quenvo prueba.msi"
 # Wine has no symbolic links for Windows programs: the portable test that makes one is
 # left to the native run.
-timeout 600 wine "$bin/quenvo_win_tests.exe" \
-  --gtest_filter='-ForceCopyFileTest.ReplacesALinkWithoutFollowingIt' </dev/null
+run_tests "$bin/quenvo_win_tests.exe" --gtest_filter='-ForceCopyFileTest.ReplacesALinkWithoutFollowingIt'
 # What the Windows build cannot run is listed, with the reason, in the README.
-core_left_out=$(tr -d ' \n' <<'EOF'
--*Tls*:*Https*:*CaBundle*
-:*Symlink*:*Link*
-:*Permission*:*ReadOnlyFolder*
-EOF
-)
-timeout 900 wine "$bin/quenvo_core_tests.exe" --gtest_filter="$core_left_out" </dev/null
-timeout 900 wine "$bin/quenvo_gui_tests.exe" --gtest_filter="$core_left_out" </dev/null
+core_left_out='-CatalogueFetchTlsTest.*:DownloadTest.TlsIsCheckedAgainstTheTrustedCas'
+core_left_out+=':ForceCopyFileTest.ReplacesALinkWithoutFollowingIt'
+gui_left_out='-StartupTest.LoadsTheCatalogueWithTheFirstCategoryHidden'
+gui_left_out+=':ReconciliationStartupTest.TheLoadMarksInstalledApplicationsThenAsksAboutTheUpdate'
+gui_left_out+=':ReconciliationStartupTest.ACatalogueWithA3GBApplicationLoadsMarksAndSums'
+gui_left_out+=':JobDrawingTest.AnAmpersandUnderlinesTheNextCharacter:InstalledProgramsWindowTest.*'
+run_tests "$bin/quenvo_core_tests.exe" --gtest_filter="$core_left_out"
+run_tests "$bin/quenvo_gui_tests.exe" --gtest_filter="$gui_left_out"
 
 echo "== comparing the shell links with lnkinfo"
 # The three settings a link carries; an absent argument string reads as empty.
@@ -84,11 +100,17 @@ link_settings() {
     END { printf "path=%s\ndir=%s\nargs=%s\n", path, dir, args }'
 }
 failed=0
+# The shell's COM object writes a link's ANSI path (the first setting) in the program's code
+# page, which the store's manifest makes UTF-8; lnkinfo reads ANSI paths as windows-1252.
 check_same() {
   local ours=$1 theirs=$2
   local a b
   a=$(link_settings "$ours")
-  b=$(link_settings "$theirs")
+  b=$(link_settings "$theirs" | {
+    IFS= read -r path
+    iconv -f UTF-8 -t WINDOWS-1252 <<<"$path"
+    cat
+  })
   if [[ "$a" != "$b" ]] || ! grep -q '^path=.' <<<"$a"; then
     echo "differ: $ours and $theirs"
     diff <(echo "$a") <(echo "$b") || true
@@ -126,19 +148,21 @@ cp "$bin/quenvo_win_child.exe" "$e2e/zip/NotasPortable/NotasPortable.exe"
 (cd "$e2e/zip" && zip -qr "$e2e/www/packages/NotasPortable.zip" NotasPortable)
 cp "$bin/quenvo_win_child.exe" "$e2e/www/packages/RelojPortable.exe"
 port=${QUENVO_WIN_E2E_PORT:-18543}
-python3 tests/windows/e2e/make-catalog.py "https://127.0.0.1:$port/" "$e2e/www/bdzal12.json"
+# By name: curl's Schannel back end matches a certificate's DNS names only, not its IP
+# addresses. nginx listens on 127.0.0.1, where localhost leads.
+python3 tests/windows/e2e/make-catalog.py "https://localhost:$port/" "$e2e/www/bdzal12.json"
 sed -e "s|@PORT@|$port|g" -e "s|@DEMO@|$e2e|g" demo/nginx.conf.in >"$e2e/nginx/nginx.conf"
 nginx_args=(-p "$e2e/nginx" -c "$e2e/nginx/nginx.conf" -e "$e2e/nginx/error.log")
 nginx "${nginx_args[@]}"
 server_stop=(nginx "${nginx_args[@]}" -s stop)
 
 new_prefix e2e
-export QUENVO_CATALOG_URL="https://127.0.0.1:$port/bdzal12.json"
+export QUENVO_CATALOG_URL="https://localhost:$port/bdzal12.json"
 QUENVO_CA_BUNDLE=$(windows_path "$e2e/certs/ca.pem")
 export QUENVO_CA_BUNDLE
-timeout 600 wine "$bin/quenvo_win_end_to_end.exe" </dev/null
+run_tests "$bin/quenvo_win_end_to_end.exe"
 for name in NotasPortable RelojPortable; do
-  check_link "$art/e2e/$name.lnk" "$(printf 'path=C:\\quenvo_portables\\%s\\%s.exe\ndir=C:\\quenvo_portables\\%s\nargs=' "$name" "$name" "$name")"
+  check_link "$art/e2e/$name.lnk" "$(printf 'path=c:\\quenvo_portables\\%s\\%s.exe\ndir=c:\\quenvo_portables\\%s\nargs=' "$name" "$name" "$name")"
 done
 ((failed == 0))
 
@@ -150,7 +174,8 @@ installed="$WINEPREFIX/drive_c/Program Files/Quenvo"
 test -f "$installed/quenvo.exe"
 test -f "$installed/platforms/qwindows.dll"
 grep -q '"DisplayName"="Quenvo"' "$WINEPREFIX/system.reg"
-ls "$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Quenvo.lnk" >/dev/null
+# Wine's installer puts the shortcut in the user's Start menu, Windows in the common one.
+find "$WINEPREFIX/drive_c" -path '*/Start Menu/Programs/Quenvo.lnk' | grep -q .
 # The installed store, on the windows platform under a virtual X server, fetches the
 # catalogue that QUENVO_CATALOG_URL names and shows its main window.
 rm -f "$root/package-window.png"

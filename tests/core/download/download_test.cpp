@@ -147,6 +147,11 @@ TEST_F(DownloadTest, PartialFilesEndEqualToTheRemoteFile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.Path) + " over " + std::to_string(c.Existing.size()));
+        // The previous worker reports before it lets its file go; on Windows an open file
+        // cannot be replaced.
+        while (TDownload::LiveCount() != 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
         sandbox.write("app.exe", c.Existing);
         const Outcome outcome = Download(server.url(c.Path), target());
         EXPECT_TRUE(outcome.Completed) << outcome.Error;
@@ -372,6 +377,11 @@ TEST_F(HashCheckTest, AResumedDownloadHashesTheBytesAlreadyOnDisk) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.Path) + " over " + std::to_string(c.Existing.size()));
+        // The previous worker reports before it lets its file go; on Windows an open file
+        // cannot be replaced.
+        while (TDownload::LiveCount() != 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
         sandbox.write("app.exe", c.Existing);
         const Outcome outcome = checkedDownload(c.Path);
         EXPECT_EQ(mainRange(), c.Range);

@@ -46,6 +46,15 @@ std::string UninstallValue(const std::wstring& key, const wchar_t* name) {
     return platform::win32::Narrow(value);
 }
 
+// The message boxes seen so far, for the failure messages.
+QString Shown(const test::DialogAnswerer& answerer) {
+    QString text;
+    for (const auto& dialog : answerer.seen()) {
+        text += "[" + dialog.Title + ": " + dialog.Text + "] ";
+    }
+    return text;
+}
+
 TEST(WindowsEndToEnd, SelectAllInstallsEveryApplication) {
     ASSERT_FALSE(test::Environment(L"QUENVO_CATALOG_URL").empty());
     test::DialogAnswerer answerer;
@@ -58,7 +67,8 @@ TEST(WindowsEndToEnd, SelectAllInstallsEveryApplication) {
     QTest::qWait(700);
 
     Form1->ui().BitBtn7->click();
-    ASSERT_EQ(Form1->ui().Label3->text().left(30), "5 Aplicaciones Seleccionadas (");
+    ASSERT_EQ(Form1->ui().Label3->text().left(30), "5 Aplicaciones Seleccionadas (")
+        << "messages: " << Shown(answerer).toStdString();
     Form1->ui().BitBtn5->click();
     QTRY_VERIFY_WITH_TIMEOUT(ApplicationTerminating(), 240000);
 
