@@ -2,6 +2,7 @@
 
 #include "app_instalados.h"
 #include "common/error_box.h"
+#include "common/qt_text.h"
 #include "common/resources.h"
 #include "core/catalogue/catalogue_fetch.h"
 #include "core/catalogue/check_tracking.h"
@@ -13,14 +14,12 @@
 #include "ui_Unit1.h"
 
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTimer>
-#include <QUrl>
 
 namespace quenvo {
 
@@ -227,12 +226,6 @@ void TForm1::layoutAnchoredControls() {
 
 namespace {
 
-void openAddress(std::string_view address) {
-    // Whether the system could open it is not looked at.
-    QDesktopServices::openUrl(
-        QUrl(QString::fromUtf8(address.data(), static_cast<qsizetype>(address.size()))));
-}
-
 QPixmap picture(const char* name) {
     return QPixmap(QStringLiteral(":/images/") + QLatin1String(name));
 }
@@ -437,11 +430,11 @@ void TForm1::MenuItem6Click() {
 }
 
 void TForm1::Image2Click() {
-    openAddress(settings::kCommunityBannerUrl);
+    OpenAddress(settings::kCommunityBannerUrl);
 }
 
 void TForm1::BCButton1Click() {
-    openAddress(settings::kCommunityGroupUrl);
+    OpenAddress(settings::kCommunityGroupUrl);
 }
 
 } // namespace quenvo

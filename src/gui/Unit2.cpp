@@ -3,6 +3,7 @@
 #include "Unit1.h"
 #include "common/delay.h"
 #include "common/gui_thread.h"
+#include "common/qt_text.h"
 #include "core/common/conversions.h"
 #include "core/download/sha256_list.h"
 #include "core/download/uDownload.h"
@@ -14,14 +15,12 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPointer>
 #include <QScreen>
 #include <QThread>
-#include <QUrl>
 #include <algorithm>
 #include <chrono>
 
@@ -272,8 +271,7 @@ void TForm2::closeEvent(QCloseEvent* event) {
 }
 
 void TForm2::Label3Click() {
-    QDesktopServices::openUrl(QUrl(QString::fromUtf8(
-        settings::kHomeUrl.data(), static_cast<qsizetype>(settings::kHomeUrl.size()))));
+    OpenAddress(settings::kHomeUrl);
 }
 
 void TForm2::BitBtn1Click() {

@@ -1,6 +1,7 @@
 #include "app_instalados.h"
 
 #include "common/error_box.h"
+#include "common/qt_text.h"
 #include "core/common/conversions.h"
 #include "core/inventory/uninstall_scan.h"
 #include "platform/registry.h"
@@ -17,10 +18,6 @@ namespace quenvo {
 namespace {
 
 enum Column { kName, kPublisher, kVersion, kInstallDate, kPath, kColumnCount };
-
-QString text(const std::string& utf8) {
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
 
 // The plain message box: the text and one OK button.
 void ShowMessage(QWidget* parent, const QString& message) {
@@ -57,7 +54,7 @@ void TForm_app_instalados::FormCreate() {
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     const NameOrder byName = [&collator](const std::string& a, const std::string& b) {
-        return collator.compare(text(a), text(b)) < 0;
+        return collator.compare(ToQString(a), ToQString(b)) < 0;
     };
     std::vector<TInstalledProgram> rows;
     const std::unique_ptr<platform::RegistryReader> registry = platform::createRegistryReader();
@@ -80,9 +77,9 @@ void TForm_app_instalados::fillList(const std::vector<TInstalledProgram>& rows) 
     QList<QTreeWidgetItem*> items;
     items.reserve(static_cast<qsizetype>(rows.size()));
     for (const TInstalledProgram& row : rows) {
-        items.append(
-            new QTreeWidgetItem(QStringList{text(row.Name), text(row.Publisher), text(row.Version),
-                                            text(row.InstallDate), text(row.Path)}));
+        items.append(new QTreeWidgetItem(
+            QStringList{ToQString(row.Name), ToQString(row.Publisher), ToQString(row.Version),
+                        ToQString(row.InstallDate), ToQString(row.Path)}));
     }
     list->addTopLevelItems(items);
     list->setUpdatesEnabled(true);

@@ -5,15 +5,14 @@
 #include "app_instalados.h"
 #include "common/error_box.h"
 #include "common/gui_thread.h"
+#include "common/qt_text.h"
 #include "core/settings.h"
 #include "platform/desktop_folder.h"
 #include "platform/folders.h"
 #include "reconciliation.h"
 
-#include <QDesktopServices>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QUrl>
 
 namespace quenvo {
 
@@ -73,10 +72,7 @@ class GuiInstallationHost final : public install::InstallationHost {
     }
 
     bool openHomePage() override {
-        return RunOnGuiThread([] {
-            QDesktopServices::openUrl(QUrl(QString::fromUtf8(
-                settings::kHomeUrl.data(), static_cast<qsizetype>(settings::kHomeUrl.size()))));
-        });
+        return RunOnGuiThread([] { OpenAddress(settings::kHomeUrl); });
     }
 
     bool reloadCatalogue() override {

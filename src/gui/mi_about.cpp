@@ -1,12 +1,12 @@
 #include "mi_about.h"
 
 #include "common/delay.h"
+#include "common/qt_text.h"
 #include "common/resources.h"
 #include "core/settings.h"
 #include "ui_mi_about.h"
 
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
@@ -16,19 +16,6 @@
 namespace quenvo {
 
 namespace {
-
-QString text(std::string_view value) {
-    return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
-}
-
-void openAddress(const QString& address) {
-    // Whether the system could open it is not looked at.
-    QDesktopServices::openUrl(QUrl(address));
-}
-
-void openAddress(std::string_view address) {
-    openAddress(text(address));
-}
 
 QPixmap picture(const char* name) {
     return QPixmap(QStringLiteral(":/images/") + QLatin1String(name));
@@ -86,12 +73,12 @@ void TForm_about::applyDesign() {
     title.setBold(true);
     ui_->Label1->setFont(title);
     ui_->Label1->setStyleSheet(QStringLiteral("color: #1F3A8A;"));
-    ui_->Label2->setText(text(settings::kAboutCredits));
+    ui_->Label2->setText(ToQString(settings::kAboutCredits));
     ui_->Label2->setStyleSheet(QStringLiteral("color: #444444;"));
     ui_->Label3->setText(QString::fromStdString(settings::homeHost()));
     ui_->Label3->setStyleSheet(QStringLiteral("color: #0000FF; font-weight: bold;"));
-    ui_->Edit1->setText(text(settings::kAboutEmail1));
-    ui_->Edit2->setText(text(settings::kAboutEmail2));
+    ui_->Edit1->setText(ToQString(settings::kAboutEmail1));
+    ui_->Edit2->setText(ToQString(settings::kAboutEmail2));
     for (QLineEdit* edit : {ui_->Edit1, ui_->Edit2}) {
         edit->setStyleSheet(QStringLiteral("background: transparent;"));
     }
@@ -154,27 +141,27 @@ bool TForm_about::eventFilter(QObject* watched, QEvent* event) {
 void TForm_about::FormCreate() {}
 
 void TForm_about::Label3Click() {
-    openAddress(settings::kHomeUrl);
+    OpenAddress(settings::kHomeUrl);
 }
 
 void TForm_about::Image2Click() {
-    openAddress(settings::kAboutSocialUrl);
+    OpenAddress(settings::kAboutSocialUrl);
 }
 
 void TForm_about::Image3Click() {
-    openAddress(settings::kAboutMicroblogUrl);
+    OpenAddress(settings::kAboutMicroblogUrl);
 }
 
 void TForm_about::Image4Click() {
-    openAddress(settings::kAboutDonationUrl);
+    OpenAddress(settings::kAboutDonationUrl);
 }
 
 void TForm_about::Image5Click() {
-    openAddress(settings::kAboutChatUrl);
+    OpenAddress(settings::kAboutChatUrl);
 }
 
 void TForm_about::Image6Click() {
-    openAddress(settings::kAboutPhoneChatUrl);
+    OpenAddress(settings::kAboutPhoneChatUrl);
 }
 
 void TForm_about::Image7Click() {
@@ -183,19 +170,19 @@ void TForm_about::Image7Click() {
     mail.setScheme(QStringLiteral("mailto"));
     mail.setPath(ui_->Edit1->text());
     mail.setQuery(QStringLiteral("subject=Consulta sobre Quenvo"));
-    openAddress(mail.toString(QUrl::FullyEncoded));
+    OpenAddress(mail.toString(QUrl::FullyEncoded));
 }
 
 void TForm_about::Image8Click() {
-    openAddress(settings::kAboutVideoUrl);
+    OpenAddress(settings::kAboutVideoUrl);
 }
 
 void TForm_about::Image9Click() {
-    openAddress(settings::kAboutGroupUrl);
+    OpenAddress(settings::kAboutGroupUrl);
 }
 
 void TForm_about::Image10Click() {
-    openAddress(settings::kAboutShortVideoUrl);
+    OpenAddress(settings::kAboutShortVideoUrl);
 }
 
 void TForm_about::SpeedButton1Click() {

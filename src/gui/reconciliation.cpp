@@ -2,14 +2,13 @@
 
 #include "Unit1.h"
 #include "app_instalados.h"
+#include "common/qt_text.h"
 #include "core/inventory/installed_marks.h"
 #include "core/settings.h"
 
-#include <QDesktopServices>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QUrl>
 
 namespace quenvo {
 
@@ -19,12 +18,6 @@ char decimalSeparator() {
     const QString point = QLocale().decimalPoint();
     return point.size() == 1 && point[0].unicode() < 0x80 ? static_cast<char>(point[0].unicode())
                                                           : '.';
-}
-
-void openAddress(std::string_view address) {
-    // A browser that cannot be started is not reported.
-    QDesktopServices::openUrl(
-        QUrl(QString::fromUtf8(address.data(), static_cast<qsizetype>(address.size()))));
 }
 
 void askAboutStoreUpdate(QWidget* parent) {
@@ -39,9 +32,9 @@ void askAboutStoreUpdate(QWidget* parent) {
     box.setEscapeButton(cancel);
     box.exec();
     if (box.clickedButton() == download) {
-        openAddress(settings::kStoreDownloadUrl);
+        OpenAddress(settings::kStoreDownloadUrl);
     } else if (box.clickedButton() == home) {
-        openAddress(settings::kHomeUrl);
+        OpenAddress(settings::kHomeUrl);
     }
 }
 

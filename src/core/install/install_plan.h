@@ -7,8 +7,6 @@
 
 namespace quenvo::install {
 
-inline constexpr const char* kInstallSucceeded = "Exito";
-inline constexpr const char* kInstallFailed = "ERROR";
 // The Windows Installer, started for packages of kind "2".
 inline constexpr const char* kMsiexecPath = "C:\\Windows\\System32\\msiexec.exe";
 inline constexpr const char* kMsiexecSwitches =

@@ -4,10 +4,16 @@
 // paths are the host's paths.
 namespace quenvo::platform {
 
-std::string winePrefix() { return {}; }
+std::string winePrefix() {
+    return {};
+}
 
-std::string hostPathForWindowsPath(const std::string& windowsPath) { return windowsPath; }
+std::string hostPathForWindowsPath(const std::string& windowsPath) {
+    return windowsPath;
+}
 
-std::string windowsPathForHostPath(const std::string& hostPath) { return hostPath; }
+std::string windowsPathForHostPath(const std::string& hostPath) {
+    return hostPath;
+}
 
 } // namespace quenvo::platform
