@@ -54,7 +54,6 @@ if ((windows)); then
   export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     wine wineboot -i >/dev/null 2>&1
-    wineserver -w
   fi
   if [ -z "${DISPLAY:-}" ]; then
     # Wine does not hand QT_* variables on: the prefix's own environment carries it.
@@ -63,7 +62,8 @@ if ((windows)); then
   fi
   export QUENVO_CA_BUNDLE="Z:${demo//\//\\}\\certs\\ca.pem"
   wine "$root/build-win/bin/quenvo.exe"
-  wineserver -w
+  # The prefix's desktop process would outlive the store: the demo's prefix is stopped.
+  wineserver -k
   exit 0
 fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
