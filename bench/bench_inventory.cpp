@@ -5,7 +5,7 @@
 // Usage: bench_inventory [work folder]   (default: a new folder under /tmp)
 #include "core/inventory/installed_marks.h"
 #include "core/inventory/uninstall_scan.h"
-#include "core/inventory/wine_registry.h"
+#include "platform/formats/wine_registry.h"
 
 #include <algorithm>
 #include <chrono>
@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
 
     std::size_t keys = 0;
     const double parse =
-        bestMilliseconds([&] { keys = quenvo::WineRegistry::load(systemReg).keyCount(); });
+        bestMilliseconds([&] { keys = quenvo::formats::WineRegistry::load(systemReg).keyCount(); });
     std::printf("parse system.reg (%zu keys):            %8.1f ms\n", keys, parse);
 
     std::vector<quenvo::TInstalledProgram> rows;

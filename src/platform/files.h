@@ -1,7 +1,9 @@
 // File operations whose safe form differs between systems: a private new file beside a
-// destination, the execute permission, and replacing a file in one step.
+// destination, the execute permission, replacing a file in one step, the forced copy that
+// places portable programs, and positions and sizes of open files past 2 GiB.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -25,5 +27,18 @@ void setExecutable(std::FILE* file, bool executable);
 // Puts `from` in the place of `to` in one step: an older `to`, even a read-only one, is
 // replaced, and a link in its place is replaced rather than followed.
 bool replaceFile(const std::string& from, const std::string& to);
+
+// Copies `source` to `destination` when the source file exists: creates every missing
+// folder of the destination's folder path, removes an existing destination file after
+// clearing its read-only and other attributes, then copies. True when every step
+// succeeded; false otherwise, also when the source does not exist.
+bool ForceCopyFile(const std::string& source, const std::string& destination);
+
+// Moves an open file's position like fseek (origin SEEK_SET, SEEK_CUR or SEEK_END) with a
+// 64-bit offset; the new position, or -1 when it cannot be moved.
+std::int64_t seekFile(std::FILE* file, std::int64_t offset, int origin);
+
+// Cuts or extends an open file to `size` bytes; its buffered writes must be flushed first.
+bool truncateFile(std::FILE* file, std::int64_t size);
 
 } // namespace quenvo::platform

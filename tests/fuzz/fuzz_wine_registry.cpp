@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the Wine registry file reader and walks whatever it made.
-#include "core/inventory/wine_registry.h"
+#include "platform/formats/wine_registry.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -7,12 +7,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const quenvo::WineRegistry registry = quenvo::WineRegistry::parse(text);
+    const quenvo::formats::WineRegistry registry = quenvo::formats::WineRegistry::parse(text);
     // Every key the reader made must be reachable by the names it reports.
     std::size_t visited = 0;
     const auto walk = [&](auto&& self, const std::string& path, int depth) -> void {
-        const quenvo::WineRegistry::KeyId key = registry.findKey(path);
-        if (key == quenvo::WineRegistry::kNoKey) {
+        const quenvo::formats::WineRegistry::KeyId key = registry.findKey(path);
+        if (key == quenvo::formats::WineRegistry::kNoKey) {
             __builtin_trap();
         }
         ++visited;

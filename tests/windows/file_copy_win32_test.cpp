@@ -1,13 +1,13 @@
 // The forced copy on Windows: attributes cleared before the old copy goes, and paths
 // beyond MAX_PATH through the long-path prefix.
-#include "core/install/file_copy.h"
+#include "platform/files.h"
 #include "support/sandbox.h"
 #include "win_test_support.h"
 
 #include <gtest/gtest.h>
 #include <string>
 
-namespace quenvo::install {
+namespace quenvo::platform {
 namespace {
 
 using ForceCopyFileWin32Test = test::SandboxTest;
@@ -61,4 +61,4 @@ TEST_F(ForceCopyFileWin32Test, ForwardSlashesAndRelativeParts) {
 }
 
 } // namespace
-} // namespace quenvo::install
+} // namespace quenvo::platform

@@ -1,6 +1,6 @@
 // Starting a program with CreateProcessW and waiting for it: the child program records
 // the command line it received and how Windows splits it.
-#include "core/install/command_line.h"
+#include "platform/formats/command_line.h"
 #include "platform/process.h"
 #include "support/sandbox.h"
 #include "win_test_support.h"
@@ -79,9 +79,9 @@ TEST_F(ProcessWin32Test, TheChildReceivesTheQuotedCommandLine) {
         const std::optional<int> exitCode = platform::startProgramAndWait(program, parameters);
         ASSERT_TRUE(fs::exists(recordPath)) << parameters;
         const Record record = readRecord(recordPath);
-        EXPECT_EQ(record.commandLine, install::BuildCommandLine(program, parameters)) << parameters;
+        EXPECT_EQ(record.commandLine, formats::BuildCommandLine(program, parameters)) << parameters;
         // Windows' own splitting agrees with ours.
-        const std::vector<std::string> expected = install::SplitCommandLineArguments(parameters);
+        const std::vector<std::string> expected = formats::SplitCommandLineArguments(parameters);
         EXPECT_EQ(record.arguments, expected) << parameters;
         EXPECT_EQ(exitCode, 40 + static_cast<int>(expected.size())) << parameters;
     }

@@ -2,8 +2,8 @@
 // our own writer. Both land in the artifacts folder, where the test script reads them
 // back with lnkinfo on the host and compares them.
 #include "core/install/desktop_shortcut.h"
-#include "core/install/shell_link.h"
 #include "platform/desktop_folder.h"
+#include "platform/formats/shell_link.h"
 #include "platform/shortcut.h"
 #include "win_test_support.h"
 
@@ -59,7 +59,7 @@ TEST_F(ShortcutWin32Test, ComAndOurWriterSaveTheSameSettings) {
         ASSERT_TRUE(platform::saveShortcut(comLink, program, c.arguments, folder)) << c.name;
         EXPECT_EQ(readBytes(comLink).substr(0, 4), std::string("L\0\0\0", 4)) << c.name;
 
-        const auto bytes = install::BuildShellLink({program, c.arguments, folder});
+        const auto bytes = formats::BuildShellLink({program, c.arguments, folder});
         ASSERT_TRUE(bytes) << c.name;
         std::ofstream(pathOf(artifacts + "ours\\" + c.name + ".lnk"), std::ios::binary) << *bytes;
     }

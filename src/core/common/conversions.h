@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <stdexcept>
-#include <string>
 #include <string_view>
 
 namespace quenvo {
@@ -20,11 +19,5 @@ class InvalidIntegerError : public std::runtime_error {
 std::int32_t StrToInt(std::string_view text);
 // The same within the signed 64-bit range: byte counts, which pass 2 GiB.
 std::int64_t StrToInt64(std::string_view text);
-
-// ASCII-only upper-casing: a to z become A to Z, every other byte stays.
-std::string UpperCaseAscii(std::string_view text);
-
-// Equal when only the letter case of ASCII letters differs.
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
 
 } // namespace quenvo

@@ -1,15 +1,12 @@
 #include "core/download/download_stream.h"
 
+#include "platform/files.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace quenvo {
 
@@ -70,17 +67,11 @@ std::int64_t TFileStream::Seek(std::int64_t offset, SeekOrigin origin) {
     if (origin == SeekOrigin::Current && offset == 0) {
         return position_;
     }
-#ifdef _WIN32
-    if (_fseeki64(file_, offset, whence(origin)) != 0) {
+    const std::int64_t position = platform::seekFile(file_, offset, whence(origin));
+    if (position < 0) {
         return -1;
     }
-    position_ = _ftelli64(file_);
-#else
-    if (fseeko(file_, static_cast<off_t>(offset), whence(origin)) != 0) {
-        return -1;
-    }
-    position_ = static_cast<std::int64_t>(ftello(file_));
-#endif
+    position_ = position;
     return position_;
 }
 
@@ -88,11 +79,7 @@ bool TFileStream::SetSize(std::int64_t size) {
     if (!Flush()) {
         return false;
     }
-#ifdef _WIN32
-    return _chsize_s(_fileno(file_), size) == 0;
-#else
-    return ftruncate(fileno(file_), static_cast<off_t>(size)) == 0;
-#endif
+    return platform::truncateFile(file_, size);
 }
 
 bool TFileStream::Flush() {

@@ -2,6 +2,7 @@
 
 #include "core/common/conversions.h"
 #include "core/net/curl_setup.h"
+#include "platform/formats/ascii_text.h"
 #include "platform/thread.h"
 
 #include <algorithm>
@@ -67,7 +68,7 @@ std::string_view trim(std::string_view text) {
 bool headerValue(std::string_view line, std::string_view name, std::string_view& value) {
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos ||
-        UpperCaseAscii(trim(line.substr(0, colon))) != UpperCaseAscii(name)) {
+        formats::UpperCaseAscii(trim(line.substr(0, colon))) != formats::UpperCaseAscii(name)) {
         return false;
     }
     value = trim(line.substr(colon + 1));

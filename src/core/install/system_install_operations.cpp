@@ -2,8 +2,8 @@
 // build without the archive library can still carry out plans with operations of its own.
 #include "core/install/archive.h"
 #include "core/install/desktop_shortcut.h"
-#include "core/install/file_copy.h"
 #include "core/install/install_executor.h"
+#include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/process.h"
 
@@ -13,7 +13,7 @@ InstallOperations SystemInstallOperations(std::function<std::string()> desktopFo
     InstallOperations operations;
     operations.createFolder = &platform::createFolder;
     operations.extractArchive = &ExtractArchive;
-    operations.forceCopyFile = &ForceCopyFile;
+    operations.forceCopyFile = &platform::ForceCopyFile;
     operations.startProgramAndWait = &platform::startProgramAndWait;
     operations.createShortcut = [desktop = std::move(desktopFolder)](const ShortcutRequest& s) {
         CreateDesktopShortcut(desktop ? desktop() : std::string(), s.target, s.name, s.arguments,

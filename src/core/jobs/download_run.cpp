@@ -1,6 +1,6 @@
 #include "core/jobs/download_run.h"
 
-#include "core/common/conversions.h"
+#include "platform/formats/ascii_text.h"
 
 #include <set>
 #include <utility>
@@ -34,7 +34,7 @@ RunView DownloadRun::start(const std::string& downloadFolder) {
             continue;
         }
         // Two workers never write the same file; the later job is not downloaded.
-        if (!claimedFiles.insert(UpperCaseAscii(job.FileName)).second) {
+        if (!claimedFiles.insert(formats::UpperCaseAscii(job.FileName)).second) {
             job.Status = kStatusCancelled;
             job.DownloadError = "\"" + job.FileName + "\" ya se descarga en otro trabajo";
             job.DownloadWanted = "0";

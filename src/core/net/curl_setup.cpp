@@ -25,6 +25,13 @@ std::string ReadWholeFile(const std::string& path) {
     return text;
 }
 
+// Read once per process: the export walks the whole system store, and every transfer
+// (two for each download) would repeat it.
+const std::string& SystemRootsPem() {
+    static const std::string roots = platform::systemRootCertificatesPem();
+    return roots;
+}
+
 } // namespace
 
 void EnsureCurlInitialised() {
@@ -45,7 +52,7 @@ void ApplyTransferDefaults(CURL* handle) {
     // The bundle adds trust, it never takes the system's away. OpenSSL reads the bundle
     // beside the system's certificate folder; Schannel trusts only a given bundle, so there
     // the system's roots travel in it.
-    const std::string systemRoots = platform::systemRootCertificatesPem();
+    const std::string& systemRoots = SystemRootsPem();
     if (systemRoots.empty()) {
         curl_easy_setopt(handle, CURLOPT_CAINFO, extra.c_str());
         return;

@@ -2,11 +2,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
 namespace quenvo::platform {
+
+namespace fs = std::filesystem;
 
 std::optional<NewFile> createUniqueFile(const std::string& folder, const std::string& stem) {
     std::string pattern = folder;
@@ -37,6 +41,52 @@ bool replaceFile(const std::string& from, const std::string& to) {
     // rename() replaces whatever the name `to` stands for, a link included, and needs no
     // write permission on the old file.
     return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool ForceCopyFile(const std::string& source, const std::string& destination) {
+    std::error_code error;
+    const fs::path from(source);
+    if (!fs::is_regular_file(from, error)) {
+        return false;
+    }
+    const fs::path to(destination);
+    if (to.has_parent_path()) {
+        fs::create_directories(to.parent_path(), error);
+        if (error) {
+            return false;
+        }
+    }
+    const auto existing = fs::symlink_status(to, error);
+    if (fs::exists(existing)) {
+        if (!fs::is_symlink(existing)) {
+            fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write,
+                            fs::perm_options::add, error);
+            if (error) {
+                return false;
+            }
+        }
+        if (!fs::remove(to, error) || error) {
+            return false;
+        }
+    }
+    if (!fs::copy_file(from, to, error) || error) {
+        // A copy cut short (a full disk) leaves no half program behind.
+        std::error_code ignored;
+        fs::remove(to, ignored);
+        return false;
+    }
+    return true;
+}
+
+std::int64_t seekFile(std::FILE* file, std::int64_t offset, int origin) {
+    if (fseeko(file, static_cast<off_t>(offset), origin) != 0) {
+        return -1;
+    }
+    return static_cast<std::int64_t>(ftello(file));
+}
+
+bool truncateFile(std::FILE* file, std::int64_t size) {
+    return ftruncate(fileno(file), static_cast<off_t>(size)) == 0;
 }
 
 } // namespace quenvo::platform

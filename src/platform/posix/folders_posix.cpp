@@ -1,5 +1,5 @@
-#include "core/common/conversions.h"
 #include "platform/folders.h"
+#include "platform/formats/ascii_text.h"
 #include "platform/wine_prefix.h"
 
 #include <cctype>
@@ -71,7 +71,7 @@ std::string temporaryFolder() {
         std::string_view text(*entry);
         const auto equals = text.find('=');
         if (equals != std::string_view::npos &&
-            EqualsIgnoringAsciiCase(text.substr(0, equals), "temp")) {
+            formats::EqualsIgnoringAsciiCase(text.substr(0, equals), "temp")) {
             return std::string(text.substr(equals + 1));
         }
     }

@@ -1,5 +1,5 @@
-#include "core/common/conversions.h"
-#include "core/install/command_line.h"
+#include "platform/formats/ascii_text.h"
+#include "platform/formats/command_line.h"
 #include "platform/process.h"
 #include "platform/wine_prefix.h"
 
@@ -268,8 +268,8 @@ std::optional<int> runWindowsProgram(const std::string& windowsProgram,
 } // namespace
 
 std::optional<int> startProgramAndWait(const std::string& program, const std::string& parameters) {
-    const std::vector<std::string> arguments = install::SplitCommandLineArguments(parameters);
-    if (EqualsIgnoringAsciiCase(program, kMsiexec)) {
+    const std::vector<std::string> arguments = formats::SplitCommandLineArguments(parameters);
+    if (formats::EqualsIgnoringAsciiCase(program, kMsiexec)) {
         return runWindowsProgram(std::string(program), arguments);
     }
     std::error_code error;

@@ -2,7 +2,7 @@
 // is user.reg. Each file is read once per reader, when a key of its root is first
 // opened. Paths are taken literally, so both views see the same keys: the 32-bit
 // branch is the Wow6432Node path itself.
-#include "core/inventory/wine_registry.h"
+#include "platform/formats/wine_registry.h"
 #include "platform/registry.h"
 #include "platform/wine_prefix.h"
 
@@ -21,9 +21,9 @@ class WinePrefixRegistryReader final : public RegistryReader {
 
     bool openKeyReadOnly(std::string_view path, RegistryView /*view*/) override {
         closeKey();
-        const WineRegistry& hive = hiveOfRoot();
-        const WineRegistry::KeyId key = hive.findKey(path);
-        if (key == WineRegistry::kNoKey) {
+        const formats::WineRegistry& hive = hiveOfRoot();
+        const formats::WineRegistry::KeyId key = hive.findKey(path);
+        if (key == formats::WineRegistry::kNoKey) {
             return false;
         }
         open_ = &hive;
@@ -39,7 +39,7 @@ class WinePrefixRegistryReader final : public RegistryReader {
         if (open_ == nullptr) {
             return {};
         }
-        const WineRegistry::Value* value = open_->findValue(key_, valueName);
+        const formats::WineRegistry::Value* value = open_->findValue(key_, valueName);
         if (value == nullptr) {
             return {};
         }
@@ -51,24 +51,25 @@ class WinePrefixRegistryReader final : public RegistryReader {
 
     void closeKey() override {
         open_ = nullptr;
-        key_ = WineRegistry::kNoKey;
+        key_ = formats::WineRegistry::kNoKey;
     }
 
   private:
-    const WineRegistry& hiveOfRoot() {
-        std::optional<WineRegistry>& hive = root_ == RegistryRoot::LocalMachine ? machine_ : user_;
+    const formats::WineRegistry& hiveOfRoot() {
+        std::optional<formats::WineRegistry>& hive =
+            root_ == RegistryRoot::LocalMachine ? machine_ : user_;
         if (!hive) {
             const char* file = root_ == RegistryRoot::LocalMachine ? "/system.reg" : "/user.reg";
-            hive = WineRegistry::load(winePrefix() + file);
+            hive = formats::WineRegistry::load(winePrefix() + file);
         }
         return *hive;
     }
 
     RegistryRoot root_ = RegistryRoot::CurrentUser;
-    std::optional<WineRegistry> machine_;
-    std::optional<WineRegistry> user_;
-    const WineRegistry* open_ = nullptr;
-    WineRegistry::KeyId key_ = WineRegistry::kNoKey;
+    std::optional<formats::WineRegistry> machine_;
+    std::optional<formats::WineRegistry> user_;
+    const formats::WineRegistry* open_ = nullptr;
+    formats::WineRegistry::KeyId key_ = formats::WineRegistry::kNoKey;
 };
 
 } // namespace

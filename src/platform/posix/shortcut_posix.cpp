@@ -1,4 +1,4 @@
-#include "core/install/shell_link.h"
+#include "platform/formats/shell_link.h"
 #include "platform/shortcut.h"
 #include "platform/wine_prefix.h"
 
@@ -28,7 +28,7 @@ std::string windowsForm(const std::string& hostPath) {
 bool saveShortcut(const std::string& linkPath, const std::string& target,
                   const std::string& arguments, const std::string& workingFolder) {
     const auto bytes =
-        install::BuildShellLink({windowsForm(target), arguments, windowsForm(workingFolder)});
+        formats::BuildShellLink({windowsForm(target), arguments, windowsForm(workingFolder)});
     if (!bytes) {
         return false;
     }

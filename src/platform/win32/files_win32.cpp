@@ -4,10 +4,14 @@
 #include <windows.h>
 
 #include <fcntl.h>
+#include <filesystem>
 #include <io.h>
 #include <random>
+#include <system_error>
 
 namespace quenvo::platform {
+
+namespace fs = std::filesystem;
 
 std::optional<NewFile> createUniqueFile(const std::string& folder, const std::string& stem) {
     std::string base = folder;
@@ -57,6 +61,92 @@ bool replaceFile(const std::string& from, const std::string& to) {
     }
     return MoveFileExW(win32::Widen(from).c_str(), target.c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+namespace {
+
+// Windows refuses paths beyond MAX_PATH unless they carry the long-path prefix, which in
+// turn wants a full path with backslashes only.
+std::wstring longPath(const fs::path& full) {
+    std::wstring text = full.wstring();
+    for (wchar_t& c : text) {
+        c = c == L'/' ? L'\\' : c;
+    }
+    if (text.starts_with(L"\\\\?\\")) {
+        return text;
+    }
+    if (text.starts_with(L"\\\\")) {
+        return L"\\\\?\\UNC\\" + text.substr(2);
+    }
+    return L"\\\\?\\" + text;
+}
+
+fs::path fullPath(const std::string& path, std::error_code& error) {
+    return fs::absolute(fs::path(std::u8string(path.begin(), path.end())), error)
+        .lexically_normal();
+}
+
+bool isFolder(DWORD attributes) {
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// Creates a folder and its missing parents, through the long-path form.
+bool createFolders(const fs::path& folder) {
+    const std::wstring path = longPath(folder);
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        return isFolder(attributes);
+    }
+    if (folder.has_relative_path() && !createFolders(folder.parent_path())) {
+        return false;
+    }
+    return CreateDirectoryW(path.c_str(), nullptr) != 0 ||
+           isFolder(GetFileAttributesW(path.c_str()));
+}
+
+} // namespace
+
+bool ForceCopyFile(const std::string& source, const std::string& destination) {
+    std::error_code error;
+    const fs::path from = fullPath(source, error);
+    const fs::path to = error ? fs::path() : fullPath(destination, error);
+    if (error) {
+        return false;
+    }
+    const DWORD sourceAttributes = GetFileAttributesW(longPath(from).c_str());
+    if (sourceAttributes == INVALID_FILE_ATTRIBUTES ||
+        (sourceAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return false;
+    }
+    if (to.has_relative_path() && !createFolders(to.parent_path())) {
+        return false;
+    }
+    const std::wstring target = longPath(to);
+    const DWORD targetAttributes = GetFileAttributesW(target.c_str());
+    if (targetAttributes != INVALID_FILE_ATTRIBUTES) {
+        // Read-only, hidden or system: cleared so that the old copy can go.
+        if (!SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL) ||
+            !DeleteFileW(target.c_str())) {
+            return false;
+        }
+    }
+    if (CopyFileW(longPath(from).c_str(), target.c_str(), TRUE) == 0) {
+        // A copy cut short (a full disk) leaves no half program behind.
+        DeleteFileW(target.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::int64_t seekFile(std::FILE* file, std::int64_t offset, int origin) {
+    if (_fseeki64(file, offset, origin) != 0) {
+        return -1;
+    }
+    return _ftelli64(file);
+}
+
+bool truncateFile(std::FILE* file, std::int64_t size) {
+    return _chsize_s(_fileno(file), size) == 0;
 }
 
 } // namespace quenvo::platform

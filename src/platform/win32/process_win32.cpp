@@ -1,4 +1,4 @@
-#include "core/install/command_line.h"
+#include "platform/formats/command_line.h"
 #include "platform/process.h"
 #include "platform/win32/wide_text.h"
 
@@ -9,7 +9,7 @@
 namespace quenvo::platform {
 
 std::optional<int> startProgramAndWait(const std::string& program, const std::string& parameters) {
-    const std::wstring commandLine = win32::Widen(install::BuildCommandLine(program, parameters));
+    const std::wstring commandLine = win32::Widen(formats::BuildCommandLine(program, parameters));
     // CreateProcessW may write into the command line, so it gets a copy of its own.
     std::vector<wchar_t> buffer(commandLine.begin(), commandLine.end());
     buffer.push_back(L'\0');

@@ -1,10 +1,13 @@
-#include "core/install/command_line.h"
 #include "core/install/install_plan.h"
+#include "platform/formats/command_line.h"
 
 #include <gtest/gtest.h>
 
 namespace quenvo::install {
 namespace {
+
+using formats::BuildCommandLine;
+using formats::SplitCommandLineArguments;
 
 TEST(DerivedTexts, BaseNameAndExeName) {
     struct Case {

@@ -1,5 +1,5 @@
 #include "core/install/desktop_shortcut.h"
-#include "core/install/shell_link.h"
+#include "platform/formats/shell_link.h"
 #include "support/lnk_reader.h"
 #include "support/sandbox.h"
 
@@ -8,6 +8,8 @@
 
 namespace quenvo::install {
 namespace {
+
+using formats::BuildShellLink;
 
 namespace fs = std::filesystem;
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace quenvo::install {
+namespace quenvo::formats {
 
 // The three settings of a shortcut, in Windows form and UTF-8 ("C:\P\Tool\Tool.exe").
 struct ShellLinkFields {
@@ -20,4 +20,4 @@ struct ShellLinkFields {
 // too long for the format.
 std::optional<std::string> BuildShellLink(const ShellLinkFields& fields);
 
-} // namespace quenvo::install
+} // namespace quenvo::formats

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace quenvo::install {
+namespace quenvo::formats {
 
 // The command line that starts `program` with `parameters`: the program path in double
 // quotation marks (left as it is when it already holds one), then, only when there are
@@ -19,4 +19,4 @@ std::string BuildCommandLine(const std::string& program, const std::string& para
 // the quoting.
 std::vector<std::string> SplitCommandLineArguments(const std::string& parameters);
 
-} // namespace quenvo::install
+} // namespace quenvo::formats

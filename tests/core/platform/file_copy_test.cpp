@@ -1,10 +1,10 @@
-#include "core/install/file_copy.h"
+#include "platform/files.h"
 #include "support/sandbox.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
 
-namespace quenvo::install {
+namespace quenvo::platform {
 namespace {
 
 namespace fs = std::filesystem;
@@ -56,4 +56,4 @@ TEST_F(ForceCopyFileTest, Failures) {
 }
 
 } // namespace
-} // namespace quenvo::install
+} // namespace quenvo::platform

@@ -1,10 +1,10 @@
-#include "core/inventory/wine_registry.h"
+#include "platform/formats/wine_registry.h"
 
 #include <algorithm>
 #include <fstream>
 #include <optional>
 
-namespace quenvo {
+namespace quenvo::formats {
 
 namespace {
 
@@ -555,4 +555,4 @@ const WineRegistry::Value* WineRegistry::findValue(KeyId key, std::string_view n
     return nullptr;
 }
 
-} // namespace quenvo
+} // namespace quenvo::formats

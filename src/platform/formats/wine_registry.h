@@ -17,7 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace quenvo {
+namespace quenvo::formats {
 
 class WineRegistry {
   public:
@@ -81,4 +81,4 @@ class WineRegistry {
 // ASCII-only case folding of registry names: A to Z become a to z.
 std::string FoldRegistryName(std::string_view name);
 
-} // namespace quenvo
+} // namespace quenvo::formats

@@ -1,11 +1,11 @@
-#include "core/inventory/wine_registry.h"
+#include "platform/formats/wine_registry.h"
 #include "support/sandbox.h"
 
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
-namespace quenvo {
+namespace quenvo::formats {
 namespace {
 
 std::string reg(const std::string& body) {
@@ -196,4 +196,4 @@ TEST(WineRegistryTest, FilesThatCannotBeReadGiveAnEmptyRegistry) {
 }
 
 } // namespace
-} // namespace quenvo
+} // namespace quenvo::formats

@@ -1,9 +1,9 @@
-#include "core/install/shell_link.h"
+#include "platform/formats/shell_link.h"
 
 #include <array>
 #include <cstdint>
 
-namespace quenvo::install {
+namespace quenvo::formats {
 
 namespace {
 
@@ -191,4 +191,4 @@ std::optional<std::string> BuildShellLink(const ShellLinkFields& fields) {
     return link;
 }
 
-} // namespace quenvo::install
+} // namespace quenvo::formats

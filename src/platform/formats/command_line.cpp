@@ -1,6 +1,6 @@
-#include "core/install/command_line.h"
+#include "platform/formats/command_line.h"
 
-namespace quenvo::install {
+namespace quenvo::formats {
 
 std::string BuildCommandLine(const std::string& program, const std::string& parameters) {
     std::string line = program.find('"') != std::string::npos ? program : "\"" + program + "\"";
@@ -71,4 +71,4 @@ std::vector<std::string> SplitCommandLineArguments(const std::string& parameters
     return arguments;
 }
 
-} // namespace quenvo::install
+} // namespace quenvo::formats
