@@ -31,13 +31,19 @@ fi
 
 demo=$root/build/demo
 port=${QUENVO_DEMO_PORT:-18443}
+# The Windows store's TLS (Schannel, through curl 7.88) matches only the DNS names of a
+# server certificate, not its IP addresses: it is served under the name localhost.
+host=127.0.0.1
+if ((windows)); then
+  host=localhost
+fi
 rm -rf "$demo/www"
 mkdir -p "$demo/www/packages" "$demo/certs" "$demo/nginx" "$demo/prefix/drive_c/users/demo/Desktop"
 
 # The demo prefix: the registry files the store reads, and the desktop it puts shortcuts on.
 bash demo/make-prefix.sh "$demo/prefix"
 python3 demo/make-packages.py "$demo/www/packages"
-python3 demo/make-catalog.py "https://127.0.0.1:$port/" "$demo/www/bdzal12.json"
+python3 demo/make-catalog.py "https://$host:$port/" "$demo/www/bdzal12.json"
 
 if [ ! -f "$demo/certs/server.pem" ]; then
   sh scripts/make-test-certs.sh "$demo/certs"
@@ -47,7 +53,7 @@ nginx -p "$demo/nginx" -c "$demo/nginx/nginx.conf" -e "$demo/nginx/error.log"
 stop_server() { nginx -p "$demo/nginx" -c "$demo/nginx/nginx.conf" -e "$demo/nginx/error.log" -s stop 2>/dev/null || true; }
 trap stop_server EXIT
 
-export QUENVO_CATALOG_URL=https://127.0.0.1:$port/bdzal12.json
+export QUENVO_CATALOG_URL=https://$host:$port/bdzal12.json
 if ((windows)); then
   # The Windows store manages the Windows machine it runs on: a demo Wine prefix.
   export WINEPREFIX=$demo/wine WINEARCH=win64 WINEDEBUG=-all
