@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the demo catalogue: its downloads are the demo packages served beside it.
 
-Usage: make-catalog.py <base address ending in /> <output file>
+Usage: make-catalog.py <base address ending in /> <output file> [--windows]
 
 Each application is an object of exactly 13 values, in this order: search name, file
 name, install path, latest version, description, size in bytes, download address,
@@ -11,6 +11,9 @@ so that no update notice appears.
 
 Beside the catalogue it writes bdzal12.sha256, the SHA-256 sums of the demo packages in
 the format that sha256sum writes, so that the store checks every download.
+
+With --windows the two setup programs are the Windows one of make-packages.py
+--windows-setup, which records itself under "Quenvo Win ..." names.
 """
 import hashlib
 import json
@@ -18,6 +21,7 @@ import os
 import sys
 
 base, output = sys.argv[1], sys.argv[2]
+setup_names = "Quenvo Win" if sys.argv[3:] == ["--windows"] else "Quenvo Demo"
 packages = os.path.join(os.path.dirname(output), "packages")
 
 
@@ -58,9 +62,9 @@ catalogue = {
                                 "Calculadora", "p3", picture=15),
     },
     "Oficina": {
-        "Editor Demo": app("Quenvo Demo Editor", "EditorSetup.exe", "3.0",
+        "Editor Demo": app(setup_names + " Editor", "EditorSetup.exe", "3.0",
                            "Editor de textos", "3", picture=13),
-        "Visor Demo": app("Quenvo Demo Visor", "VisorSetup.zip", "1.5",
+        "Visor Demo": app(setup_names + " Visor", "VisorSetup.zip", "1.5",
                           "Visor de documentos", "4", switches="/S", picture=14),
     },
 }

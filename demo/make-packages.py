@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Makes the demo's packages, one per installer kind that works without Wine.
 
-Usage: demo/make-packages.py OUTPUT_FOLDER
+Usage: demo/make-packages.py [--windows-setup PROGRAM] OUTPUT_FOLDER
 
 Writes into OUTPUT_FOLDER the packages that the demo catalogue (make-catalog.py) offers:
   NotasPortable.zip  kind "p1": a folder NotasPortable holding NotasPortable.exe
@@ -16,7 +16,12 @@ a real setup program does: they add an uninstall key to the prefix's machine reg
 ($WINEPREFIX/system.reg, Wine's text format) whose display name is the catalogue's search
 name, so that the store's reconciliation after installing marks them installed. They
 refuse to run when WINEPREFIX is not set, so that they never touch another prefix.
+
+For the Windows build of the store, --windows-setup names a real Windows setup program
+(the build's quenvo_win_demo_setup.exe) that stands for both setup programs: it records
+itself as "Quenvo Win Editor" or "Quenvo Win Visor" after its own file name.
 """
+import shutil
 
 import os
 import stat
@@ -89,9 +94,13 @@ def zip_add(archive, name, text=None):
 
 
 def main():
-    if len(sys.argv) != 2:
-        sys.exit("usage: make-packages.py OUTPUT_FOLDER")
-    out = sys.argv[1]
+    args = sys.argv[1:]
+    windows_setup = None
+    if len(args) == 3 and args[0] == "--windows-setup":
+        windows_setup, args = args[1], args[2:]
+    if len(args) != 1:
+        sys.exit("usage: make-packages.py [--windows-setup PROGRAM] OUTPUT_FOLDER")
+    out = args[0]
     os.makedirs(out, exist_ok=True)
 
     with zipfile.ZipFile(os.path.join(out, "NotasPortable.zip"), "w") as archive:
@@ -100,6 +109,11 @@ def main():
         zip_add(archive, "NotasPortable/leeme.txt", "Bloc de notas portable de demostración\n")
     write_executable(os.path.join(out, "RelojPortable.exe"), portable_program("Reloj portable"))
     write_executable(os.path.join(out, "CalcPortable.exe"), portable_program("Calculadora"))
+    if windows_setup:
+        shutil.copyfile(windows_setup, os.path.join(out, "EditorSetup.exe"))
+        with zipfile.ZipFile(os.path.join(out, "VisorSetup.zip"), "w") as archive:
+            archive.write(windows_setup, "VisorSetup.exe", zipfile.ZIP_DEFLATED)
+        return
     write_executable(
         os.path.join(out, "EditorSetup.exe"),
         setup_program("QuenvoDemoEditor", "Quenvo Demo Editor", "3.0"),

@@ -22,7 +22,7 @@ if ((windows)); then
   deps=$(bash scripts/build-windows-deps.sh | tail -1)
   cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
     -DQUENVO_WINDOWS_DEPS="$deps" -DCMAKE_BUILD_TYPE=Release -DQUENVO_BUILD_BENCH=OFF
-  cmake --build build-win -j2 --target quenvo
+  cmake --build build-win -j2 --target quenvo quenvo_win_demo_setup
 else
   bash scripts/install-deps.sh
   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -42,8 +42,15 @@ mkdir -p "$demo/www/packages" "$demo/certs" "$demo/nginx" "$demo/prefix/drive_c/
 
 # The demo prefix: the registry files the store reads, and the desktop it puts shortcuts on.
 bash demo/make-prefix.sh "$demo/prefix"
-python3 demo/make-packages.py "$demo/www/packages"
-python3 demo/make-catalog.py "https://$host:$port/" "$demo/www/bdzal12.json"
+if ((windows)); then
+  # Shell scripts cannot stand for setup programs on Windows: a small real one does.
+  python3 demo/make-packages.py --windows-setup "$root/build-win/bin/quenvo_win_demo_setup.exe" \
+    "$demo/www/packages"
+  python3 demo/make-catalog.py "https://$host:$port/" "$demo/www/bdzal12.json" --windows
+else
+  python3 demo/make-packages.py "$demo/www/packages"
+  python3 demo/make-catalog.py "https://$host:$port/" "$demo/www/bdzal12.json"
+fi
 
 if [ ! -f "$demo/certs/server.pem" ]; then
   sh scripts/make-test-certs.sh "$demo/certs"
