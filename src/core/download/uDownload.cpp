@@ -68,7 +68,7 @@ std::string_view trim(std::string_view text) {
 bool headerValue(std::string_view line, std::string_view name, std::string_view& value) {
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos ||
-        formats::UpperCaseAscii(trim(line.substr(0, colon))) != formats::UpperCaseAscii(name)) {
+        !formats::EqualsIgnoringAsciiCase(trim(line.substr(0, colon)), name)) {
         return false;
     }
     value = trim(line.substr(colon + 1));

@@ -1,5 +1,7 @@
 #include "platform/formats/wine_registry.h"
 
+#include "platform/formats/ascii_text.h"
+
 #include <algorithm>
 #include <fstream>
 #include <optional>
@@ -181,26 +183,6 @@ std::string upToNul(std::string text) {
         text.resize(nul);
     }
     return text;
-}
-
-bool equalsFolded(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (x >= 'A' && x <= 'Z') {
-            x = static_cast<char>(x - 'A' + 'a');
-        }
-        if (y >= 'A' && y <= 'Z') {
-            y = static_cast<char>(y - 'A' + 'a');
-        }
-        if (x != y) {
-            return false;
-        }
-    }
-    return true;
 }
 
 } // namespace
@@ -548,7 +530,7 @@ const WineRegistry::Value* WineRegistry::findValue(KeyId key, std::string_view n
     }
     const std::vector<Value>& values = keys_[key].Values;
     for (auto it = values.rbegin(); it != values.rend(); ++it) {
-        if (equalsFolded(it->Name, name)) {
+        if (EqualsIgnoringAsciiCase(it->Name, name)) {
             return &*it;
         }
     }
