@@ -16,8 +16,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <mutex>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <string>
@@ -222,9 +224,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     const fs::path root = pattern;
-    // nginx's worker process may run as another user.
-    fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                              fs::perms::others_read | fs::perms::others_exec);
     const fs::path www = root / "www";
     fs::create_directories(www / "many");
     fs::create_directories(root / "nginx");
@@ -243,6 +242,13 @@ int main(int argc, char** argv) {
     {
         std::ofstream conf(root / "nginx.conf");
         const std::string r = root.string();
+        // The workers run as this user, who can read the private folder (a root master
+        // would hand them to "nobody").
+        const passwd* user = getpwuid(getuid());
+        const group* userGroup = getgrgid(getgid());
+        if (user != nullptr && userGroup != nullptr) {
+            conf << "user " << user->pw_name << " " << userGroup->gr_name << ";\n";
+        }
         conf << "worker_processes 1;\npid " << r << "/nginx/nginx.pid;\nerror_log " << r
              << "/nginx/error.log;\nevents { worker_connections 256; }\nhttp {\n"
              << "  access_log off; sendfile on;\n  client_body_temp_path " << r

@@ -55,7 +55,7 @@ fi
 if [ ! -f "$demo/certs/server.pem" ]; then
   sh scripts/make-test-certs.sh "$demo/certs"
 fi
-sed -e "s|@PORT@|$port|g" -e "s|@DEMO@|$demo|g" demo/nginx.conf.in > "$demo/nginx/nginx.conf"
+sed -e "s|@PORT@|$port|g" -e "s|@USER@|$(id -un) $(id -gn)|g" -e "s|@DEMO@|$demo|g" demo/nginx.conf.in > "$demo/nginx/nginx.conf"
 nginx -p "$demo/nginx" -c "$demo/nginx/nginx.conf" -e "$demo/nginx/error.log"
 stop_server() { nginx -p "$demo/nginx" -c "$demo/nginx/nginx.conf" -e "$demo/nginx/error.log" -s stop 2>/dev/null || true; }
 trap stop_server EXIT

@@ -151,7 +151,7 @@ port=${QUENVO_WIN_E2E_PORT:-18543}
 # By name: curl's Schannel back end matches a certificate's DNS names only, not its IP
 # addresses. nginx listens on 127.0.0.1, where localhost leads.
 python3 tests/windows/e2e/make-catalog.py "https://localhost:$port/" "$e2e/www/bdzal12.json"
-sed -e "s|@PORT@|$port|g" -e "s|@DEMO@|$e2e|g" demo/nginx.conf.in >"$e2e/nginx/nginx.conf"
+sed -e "s|@PORT@|$port|g" -e "s|@USER@|$(id -un) $(id -gn)|g" -e "s|@DEMO@|$e2e|g" demo/nginx.conf.in >"$e2e/nginx/nginx.conf"
 nginx_args=(-p "$e2e/nginx" -c "$e2e/nginx/nginx.conf" -e "$e2e/nginx/error.log")
 nginx "${nginx_args[@]}"
 server_stop=(nginx "${nginx_args[@]}" -s stop)
