@@ -1,9 +1,37 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, running and testing the store need.
-# Usage: scripts/install-deps.sh [--wine | --windows]
+# Also adds Debian's source packages for the same suites: the test server's whole header and
+# the Windows dependencies come from them.
+# Usage: scripts/install-deps.sh [--wine | --windows | --sources]
 #   --wine     adds Wine for running Windows setup programs
 #   --windows  adds Wine, the mingw-w64 cross compiler and wixl for the Windows tests
+#   --sources  only adds the source packages
 set -euo pipefail
+
+sudo_cmd=()
+if [[ $(id -u) -ne 0 ]]; then
+  sudo_cmd=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+# Several stages may install at once (the Windows dependency build runs beside the others):
+# wait for the package database instead of failing on its lock.
+apt_get=("${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=900)
+
+# The security archive is left out: its source versions are not always served.
+src_list=/etc/apt/sources.list.d/quenvo-deb-src.sources
+if [[ ! -f $src_list ]]; then
+  "${sudo_cmd[@]}" tee "$src_list" >/dev/null <<'SOURCES'
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SOURCES
+  "${apt_get[@]}" update -qq
+fi
+if [[ ${1:-} == --sources ]]; then
+  exit 0
+fi
 
 packages=(
   build-essential cmake pkg-config clang libclang-rt-14-dev
@@ -27,10 +55,5 @@ if ((${#missing[@]} == 0)); then
   exit 0
 fi
 
-sudo_cmd=()
-if [[ $(id -u) -ne 0 ]]; then
-  sudo_cmd=(sudo)
-fi
-export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+"${apt_get[@]}" update -qq
+"${apt_get[@]}" install -y -qq --no-install-recommends "${missing[@]}"
