@@ -21,20 +21,8 @@ export DEBIAN_FRONTEND=noninteractive
 
 log() { echo "== $*" >&2; }
 
-# Source packages come from the same suites as the binary ones. The security archive is
-# left out: its source versions are not always served.
-src_list=/etc/apt/sources.list.d/quenvo-deb-src.sources
-if [[ ! -f $src_list ]]; then
-  log "adding Debian's source packages"
-  "${sudo_cmd[@]}" tee "$src_list" >/dev/null <<'SOURCES'
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm bookworm-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SOURCES
-  "${sudo_cmd[@]}" apt-get update -qq
-fi
+# Source packages come from the same suites as the binary ones.
+bash "$here/install-deps.sh" --sources
 
 tools=(g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev qt6-base-dev qt6-base-dev-tools
   cmake ninja-build dpkg-dev xz-utils perl python3)
@@ -44,8 +32,9 @@ for p in "${tools[@]}"; do
 done
 if ((${#missing[@]})); then
   log "installing the cross toolchain"
-  "${sudo_cmd[@]}" apt-get update -qq
-  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=900 update -qq
+  "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends \
+    "${missing[@]}"
 fi
 
 source_version() {
@@ -66,6 +55,13 @@ key=$({
   echo "$qt_version $curl_version $libzip_version $simdjson_version $wine_version"
 } | sha256sum | cut -c1-16)
 prefix="$root/win64-deps-$key"
+if [[ ! -d $root || ! -w $root ]]; then
+  "${sudo_cmd[@]}" mkdir -p "$root"
+  "${sudo_cmd[@]}" chown "$(id -u):$(id -g)" "$root"
+fi
+# One build at a time on a machine: a second caller waits, then reuses what the first built.
+exec 9>"$root/.lock"
+flock 9
 if [[ -f $prefix/.complete ]]; then
   log "reusing the Windows dependencies in $prefix"
   echo "$prefix"
@@ -75,16 +71,42 @@ fi
 log "building the Windows dependencies into $prefix (Qt $qt_version, curl $curl_version," \
   "libzip $libzip_version, simdjson $simdjson_version)"
 started=$SECONDS
-"${sudo_cmd[@]}" mkdir -p "$root"
-"${sudo_cmd[@]}" chown "$(id -u):$(id -g)" "$root"
 work="$root/work-$key"
-# Unfinished prefixes and work trees of earlier attempts are of no use.
-rm -rf "$root"/work-* "$prefix"
-for old in "$root"/win64-deps-*; do
-  [[ -e $old/.complete ]] || rm -rf "$old"
+# Leftovers of other keys are of no use. This key's work tree and unfinished prefix stay, so
+# that a build that was cut off continues where it stopped; the stamp is still written last.
+for old in "$root"/work-*; do
+  [[ $old == "$work" ]] || rm -rf "$old"
 done
+for old in "$root"/win64-deps-*; do
+  [[ $old == "$prefix" || -e $old/.complete ]] || rm -rf "$old"
+done
+if [[ -d $work ]]; then
+  log "continuing the build that stopped in $work"
+fi
 mkdir -p "$work" "$prefix"
 cd "$work"
+
+# The recipe unpacks its sources and Wine's headers unconditionally. On a resumed build a
+# source tree that was unpacked whole is kept as it is, so that its build tree stays valid
+# and only what was left unbuilt is compiled; a half-unpacked one is unpacked afresh.
+unpack_dir() {
+  awk '/^Source:/ {s = $2} /^Version:/ {v = $2}
+       END {sub(/^[0-9]+:/, "", v); sub(/-[^-]*$/, "", v); print s "-" v}' "$1"
+}
+dpkg-source() {
+  local dsc=${!#}
+  [[ -e $dsc.unpacked ]] && return 0
+  rm -rf "$(unpack_dir "$dsc")"
+  command dpkg-source "$@"
+  : >"$dsc.unpacked"
+}
+# A folder made on its own (Wine's headers) is made afresh.
+mkdir() {
+  if [[ $# -eq 1 && -d $1 ]]; then
+    rm -rf -- "$1"
+  fi
+  command mkdir "$@"
+}
 
 # ---- recipe: everything below decides what the prefix holds
 
