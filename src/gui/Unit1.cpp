@@ -119,7 +119,7 @@ void TForm1::FormCreate() {
     DownloadFolder = platform::prepareDownloadFolder(platform::temporaryFolder());
     PortableProgramsFolder = platform::portableProgramsFolder();
     platform::createFolder(PortableProgramsFolder);
-    FetchCatalogue(CatalogUrl, CatalogFilePath());
+    FetchCatalogueKeepingLastGood(CatalogUrl, CatalogFilePath());
 }
 
 void TForm1::CreateChildWindows() {

@@ -16,8 +16,10 @@
 #include <QTest>
 #include <QTreeView>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <vector>
 
 namespace quenvo {
 namespace {
@@ -104,7 +106,7 @@ TEST_F(StartupTest, ALaterActivationDoesNotReload) {
     EXPECT_EQ(Form1->ui().VST->model()->rowCount(), 2);
 }
 
-TEST_F(StartupTest, AFailedFetchShowsOneErrorAndAnEmptyTree) {
+TEST_F(StartupTest, AFailedFirstFetchShowsOneErrorAndAnEmptyTree) {
     server.status = 404;
     test::DialogAnswerer answerer;
     startStore();
@@ -113,9 +115,53 @@ TEST_F(StartupTest, AFailedFetchShowsOneErrorAndAnEmptyTree) {
         << answerer.seen()[0].Text.toStdString();
     EXPECT_TRUE(answerer.seen()[0].Text.contains("404"));
     EXPECT_EQ(Form1->ui().VST->model()->rowCount(), 0);
+    EXPECT_FALSE(fs::exists(sandbox.path("program/bdzal12.json")));
     EXPECT_EQ(label3()->text(), "Lista de Programas Cargado !");
     EXPECT_NE(Form_app_instalados, nullptr);
     EXPECT_NE(Form_about, nullptr);
+}
+
+TEST_F(StartupTest, AFailedFetchAfterAGoodOneShowsTheLastGoodCatalogue) {
+    startStore();
+    const std::string stored = sandbox.path("program/bdzal12.json");
+    ASSERT_EQ(test::ReadFile(stored), kCatalogue);
+    struct Failure {
+        const char* name;
+        std::function<void()> arrange;
+        const char* mentions;
+    };
+    std::optional<test::ScopedEnv> unreachable;
+    const std::vector<Failure> failures = {
+        {"cut off half-way", [this] { server.cutHalfWay = true; }, "No se pudo descargar"},
+        {"unreachable",
+         [&unreachable] {
+             unreachable.emplace("QUENVO_CATALOG_URL",
+                                 "http://127.0.0.1:" + std::to_string(test::ClosedPort()) +
+                                     "/bdzal12.json");
+         },
+         "No se pudo descargar"},
+        {"404", [this] { server.status = 404; }, "código 404"},
+    };
+    for (const Failure& failure : failures) {
+        delete Form1;
+        server.cutHalfWay = false;
+        server.status = 200;
+        server.body = "{\"Otro\":{}}";
+        failure.arrange();
+        test::DialogAnswerer answerer;
+        startStore();
+        ASSERT_EQ(answerer.seen().size(), 1u) << failure.name;
+        const QStringList lines = answerer.seen()[0].Text.split('\n');
+        ASSERT_EQ(lines.size(), 2) << failure.name;
+        EXPECT_TRUE(lines[0].contains(failure.mentions)) << lines[0].toStdString();
+        EXPECT_TRUE(lines[1].startsWith("Se muestra el último catálogo descargado ("))
+            << lines[1].toStdString();
+        EXPECT_EQ(test::ReadFile(stored), kCatalogue) << failure.name;
+        ASSERT_EQ(Form1->ui().VST->model()->rowCount(), 2) << failure.name;
+        EXPECT_EQ(Form1->ui().VST->model()->data(Form1->ui().VST->model()->index(1, 0)),
+                  "Utilidades");
+        unreachable.reset();
+    }
 }
 
 TEST_F(StartupTest, ABadValueIsShownAndTheTreeStaysPartial) {

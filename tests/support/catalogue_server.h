@@ -1,5 +1,6 @@
 // The catalogue document served on 127.0.0.1, with QUENVO_CATALOG_URL pointing at it
-// for as long as the server lives. Set `body` and `status` before the store fetches.
+// for as long as the server lives. Set `body`, `status` and `cutHalfWay` before the store
+// fetches.
 #pragma once
 
 #include "support/http_server.h"
@@ -16,6 +17,8 @@ class CatalogueServer {
 
     std::string body;
     int status = 200;
+    // Promise the whole body, send its first half, then drop the connection.
+    bool cutHalfWay = false;
 
   private:
     HttpServer server_;

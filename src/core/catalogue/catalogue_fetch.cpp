@@ -1,12 +1,18 @@
 #include "core/catalogue/catalogue_fetch.h"
 
 #include "core/net/curl_setup.h"
+#include "platform/clock.h"
+#include "platform/files.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <curl/curl.h>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 namespace quenvo {
 
@@ -17,6 +23,18 @@ struct FileCloser {
 };
 struct CurlCleanup {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+
+// Removes a file that was not kept when it goes out of scope.
+struct RemoveUnlessKept {
+    std::string Path;
+    bool Keep = false;
+    ~RemoveUnlessKept() {
+        if (!Keep) {
+            std::error_code ignored;
+            std::filesystem::remove(Path, ignored);
+        }
+    }
 };
 
 struct Sink {
@@ -46,10 +64,19 @@ std::size_t writeToFile(char* data, std::size_t size, std::size_t count, void* u
 } // namespace
 
 void FetchCatalogue(const std::string& url, const std::string& path, FetchLimits limits) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-    if (!file) {
+    // The response goes to a file of its own beside the catalogue; only a whole 200 answer
+    // takes the catalogue's place, so a failed or cut-off fetch leaves the last good one.
+    const std::filesystem::path target(path);
+    const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
+    std::optional<platform::NewFile> partial =
+        platform::createUniqueFile(folder, target.filename().string() + ".");
+    if (!partial) {
         throw FetchError("No se pudo crear el archivo \"" + path + "\": " + std::strerror(errno));
     }
+    platform::setExecutable(partial->file, false);
+    std::unique_ptr<std::FILE, FileCloser> file(partial->file);
+    RemoveUnlessKept partialFile{partial->path};
+
     net::EnsureCurlInitialised();
     std::unique_ptr<CURL, CurlCleanup> handle(curl_easy_init());
     if (!handle) {
@@ -80,8 +107,43 @@ void FetchCatalogue(const std::string& url, const std::string& path, FetchLimits
         throw FetchError("Respuesta inesperada del servidor: código " + std::to_string(status) +
                          " (" + url + ")");
     }
-    if (std::fflush(file.get()) != 0) {
+    if (std::fclose(file.release()) != 0 || !platform::replaceFile(partial->path, path)) {
         throw FetchError("No se pudo escribir el archivo \"" + path + "\"");
+    }
+    partialFile.Keep = true;
+}
+
+std::optional<std::string> LastGoodCatalogueNote(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path file(path);
+    const auto size = std::filesystem::file_size(file, error);
+    if (error || size == 0) {
+        return std::nullopt;
+    }
+    const auto written = std::filesystem::last_write_time(file, error);
+    if (error) {
+        return std::nullopt;
+    }
+    const std::time_t when =
+        std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(written));
+    std::tm local{};
+    if (!platform::localTime(when, local)) {
+        return std::nullopt;
+    }
+    char date[32] = {};
+    std::strftime(date, sizeof date, "%d/%m/%Y %H:%M", &local);
+    return std::string("Se muestra el último catálogo descargado (") + date + ")";
+}
+
+void FetchCatalogueKeepingLastGood(const std::string& url, const std::string& path,
+                                   FetchLimits limits) {
+    try {
+        FetchCatalogue(url, path, limits);
+    } catch (const FetchError& error) {
+        if (const std::optional<std::string> note = LastGoodCatalogueNote(path)) {
+            throw FetchError(std::string(error.what()) + "\n" + *note);
+        }
+        throw;
     }
 }
 

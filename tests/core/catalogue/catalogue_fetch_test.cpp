@@ -1,9 +1,13 @@
 #include "core/catalogue/catalogue_fetch.h"
+#include "platform/clock.h"
 #include "support/http_server.h"
 #include "support/sandbox.h"
 
 #include <chrono>
+#include <ctime>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -66,7 +70,7 @@ TEST_F(CatalogueFetchTest, StoresTheDocumentExactlyAsReceived) {
     EXPECT_EQ(test::ReadFile(target), kDocument);
 }
 
-TEST_F(CatalogueFetchTest, FailuresNameTheirCauseAndLeaveNoOldContent) {
+TEST_F(CatalogueFetchTest, FailuresNameTheirCauseAndKeepThePreviousFileAsItWas) {
     struct Case {
         std::string url;
         std::string mentions;
@@ -78,16 +82,58 @@ TEST_F(CatalogueFetchTest, FailuresNameTheirCauseAndLeaveNoOldContent) {
         {server.url("/cut.json"), "No se pudo descargar el catálogo de "},
         {"ftp://127.0.0.1/bdzal12.json", "No se pudo descargar el catálogo de "},
     };
+    const std::string previous = "{\"Sistema\":{\"a\":{}}}\n\xef\xbb\xbf\r\n";
     for (const Case& c : cases) {
-        sandbox.write("bdzal12.json", "old content");
+        sandbox.write("bdzal12.json", previous);
         const std::string message = fetchError(c.url);
         EXPECT_NE(message.find(c.mentions), std::string::npos) << c.url << ": " << message;
         // The store's own words come first; a library's detail only after a colon.
         EXPECT_TRUE(message.starts_with("No se pudo ") || message.starts_with("Respuesta "))
             << message;
-        const std::string left = test::ReadFile(target);
-        EXPECT_TRUE(left.empty() || left == "{\"Sistema\":") << c.url << ": " << left;
+        EXPECT_EQ(test::ReadFile(target), previous) << c.url;
+        // Nothing of the failed answer stays beside it.
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(sandbox.root()),
+                                std::filesystem::directory_iterator()),
+                  1)
+            << c.url;
     }
+}
+
+TEST_F(CatalogueFetchTest, AFailureAfterAGoodFetchNamesTheLastGoodCatalogue) {
+    FetchCatalogue(server.url("/bdzal12.json"), target);
+    // A known date, so that the note can be checked to the minute.
+    const std::chrono::sys_seconds noon =
+        std::chrono::sys_days{std::chrono::year{2026} / 12 / 15} + std::chrono::hours{12};
+    const auto written = std::chrono::file_clock::from_sys(noon);
+    std::filesystem::last_write_time(target, written);
+    std::tm local{};
+    const std::time_t when =
+        std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(written));
+    ASSERT_TRUE(platform::localTime(when, local));
+    char expected[64] = {};
+    std::strftime(expected, sizeof expected,
+                  "Se muestra el último catálogo descargado (%d/%m/%Y %H:%M)", &local);
+
+    try {
+        FetchCatalogueKeepingLastGood(server.url("/missing.json"), target);
+        FAIL() << "the fetch did not fail";
+    } catch (const FetchError& error) {
+        EXPECT_EQ(std::string(error.what()), "Respuesta inesperada del servidor: código 404 (" +
+                                                 server.url("/missing.json") + ")\n" + expected);
+    }
+    EXPECT_EQ(test::ReadFile(target), kDocument);
+}
+
+TEST_F(CatalogueFetchTest, AFailedFirstFetchLeavesNoCatalogueAndNoNote) {
+    std::filesystem::remove(target);
+    try {
+        FetchCatalogueKeepingLastGood(server.url("/cut.json"), target);
+        FAIL() << "the fetch did not fail";
+    } catch (const FetchError& error) {
+        EXPECT_EQ(std::string(error.what()).find('\n'), std::string::npos) << error.what();
+    }
+    EXPECT_FALSE(std::filesystem::exists(target));
+    EXPECT_FALSE(LastGoodCatalogueNote(target));
 }
 
 TEST_F(CatalogueFetchTest, AStalledTransferGivesUp) {
