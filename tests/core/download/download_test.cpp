@@ -408,7 +408,8 @@ TEST_F(HashCheckTest, AResumedDownloadHashesTheBytesAlreadyOnDisk) {
 }
 
 TEST_F(HashCheckTest, ACancelWhileWaitingForTheListEndsTheWorker) {
-    // The list stalls; the file arrives in full and its check waits.
+    // The list stalls after its first byte; the file arrives in full and its check waits.
+    server.setFile("bdzal12.sha256", right + "  app.exe\n");
     auto sums = Sha256ListFetch::Start(Sha256ListUrl(server.url("/stall/bdzal12.json")));
     Watched watched(60, sums);
     watched.start(server.url("/file/app.exe"), target());
