@@ -21,6 +21,10 @@ export DEBIAN_FRONTEND=noninteractive
 
 log() { echo "== $*" >&2; }
 
+# The same commands whoever calls: a compiler launcher taken from the caller's environment
+# changes every command line, and a resumed build would then start again from nothing.
+unset CMAKE_C_COMPILER_LAUNCHER CMAKE_CXX_COMPILER_LAUNCHER
+
 # Source packages come from the same suites as the binary ones.
 bash "$here/install-deps.sh" --sources
 
