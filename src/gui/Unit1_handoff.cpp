@@ -24,8 +24,7 @@ void TForm1::BitBtn5Click() {
             job.InstallKind = node.Entry.Flag1;
             job.InstallArgs = node.Entry.Flag2;
             job.Flag3 = node.Entry.Flag3;
-            job.DownloadWanted = "1";
-            job.DownloadDone = "0";
+            JoinRun(job);
         });
     }
     hide();

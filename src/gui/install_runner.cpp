@@ -32,7 +32,7 @@ class GuiInstallationHost final : public install::InstallationHost {
                 taken.installTotal = InstallTotal;
                 for (const auto& job : Form2->jobs()) {
                     taken.jobs.push_back({{job->FileName, job->InstallKind, job->InstallArgs},
-                                          job->DownloadDone == "1"});
+                                          IsDownloadDone(*job)});
                 }
             })) {
             return std::nullopt;

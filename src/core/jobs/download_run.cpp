@@ -4,6 +4,7 @@
 
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace quenvo {
 
@@ -23,26 +24,42 @@ std::string DownloadRun::currentLine() const {
 }
 
 RunView DownloadRun::start(const std::string& downloadFolder) {
+    // Every job of the run is counted before the first worker starts: a worker that cannot
+    // start reports its failure at once, and the recount that follows must find the whole
+    // run already counted.
     std::set<std::string> claimedFiles;
+    std::vector<TInstallJob*> toStart;
     for (auto& entry : jobs_) {
         TInstallJob& job = *entry;
+        // A job stopped while the hand-off paused has left the run before it began.
+        if (!IsDownloadWanted(job)) {
+            continue;
+        }
         // The file name comes from the catalogue: it must not lead out of the folder.
         if (!IsBareFileName(job.FileName)) {
             job.Status = kStatusError;
             job.DownloadError = "Nombre de archivo no válido: \"" + job.FileName + "\"";
-            job.DownloadWanted = "0";
+            LeaveRun(job);
             continue;
         }
         // Two workers never write the same file; the later job is not downloaded.
         if (!claimedFiles.insert(formats::UpperCaseAscii(job.FileName)).second) {
             job.Status = kStatusCancelled;
             job.DownloadError = "\"" + job.FileName + "\" ya se descarga en otro trabajo";
-            job.DownloadWanted = "0";
+            LeaveRun(job);
             continue;
         }
-        counters_.totalDownloads = counters_.totalDownloads + 1;
         job.Status = kStatusDownloading;
-        job.Worker = workers_.start(job.Url, downloadFolder + job.FileName);
+        toStart.push_back(&job);
+    }
+    counters_.totalDownloads = static_cast<std::int32_t>(toStart.size());
+    counters_.completedDownloads = 0;
+    for (TInstallJob* job : toStart) {
+        starting_ = job;
+        TDownload* worker = workers_.start(job->Url, downloadFolder + job->FileName);
+        starting_ = nullptr;
+        // A worker that could not start has reported, ended and freed itself already.
+        job->Worker = IsDownloadWanted(*job) ? worker : nullptr;
     }
     return {RunView::Repaint::All, nullptr, progressLine(1, counters_.totalDownloads)};
 }
@@ -56,6 +73,10 @@ TInstallJob* DownloadRun::jobOf(const TDownload* sender, std::string_view source
             }
         }
     }
+    // A worker that reports while it is being started is not yet known by its job.
+    if (starting_ != nullptr) {
+        return starting_;
+    }
     return jobs_.findByUrl(sourceUrl);
 }
 
@@ -65,11 +86,11 @@ RunView DownloadRun::progress(const TDownload* sender, std::string_view sourceUr
     if (job == nullptr) {
         return {};
     }
-    if (job->DownloadWanted == "1") {
+    if (IsDownloadWanted(*job)) {
         if (total > 0) {
             job->Status = DownloadPercentStatus(current, total);
         }
-    } else if (job->DownloadWanted == "0") {
+    } else if (HasLeftRun(*job)) {
         workers_.cancel(job->Worker);
         job->Status = kStatusCancelled;
     }
@@ -84,11 +105,11 @@ RunView DownloadRun::completed(const TDownload* sender, std::string_view sourceU
     }
     // A stopped job that completes anyway stays stopped and out of the count, so that
     // the counts still meet for the jobs that the run kept.
-    if (job->DownloadWanted == "0") {
+    if (HasLeftRun(*job)) {
         return {};
     }
     counters_.completedDownloads = counters_.completedDownloads + 1;
-    job->DownloadDone = "1";
+    MarkDownloadDone(*job);
     job->Status = kStatusDownloaded;
     job->CheckNote = checkNote;
     return {RunView::Repaint::Job, job, currentLine()};
@@ -102,7 +123,7 @@ RunView DownloadRun::failed(const TDownload* sender, std::string_view sourceUrl,
     }
     job->Status = kStatusError;
     job->DownloadError = message;
-    job->DownloadWanted = "0";
+    LeaveRun(*job);
     recount();
     return {RunView::Repaint::Job, job, currentLine()};
 }
@@ -125,10 +146,10 @@ HandOver DownloadRun::terminated(const TDownload* sender) {
 
 RunView DownloadRun::stop(const std::vector<TInstallJob*>& selected) {
     for (TInstallJob* job : selected) {
-        if (job == nullptr || job->DownloadDone != "0") {
+        if (job == nullptr || !IsDownloadPending(*job)) {
             continue;
         }
-        job->DownloadWanted = "0";
+        LeaveRun(*job);
         job->Status = kStatusCancelled;
         // At once: a stalled transfer would never reach its next progress report.
         workers_.cancel(job->Worker);
@@ -141,8 +162,8 @@ void DownloadRun::recount() {
     std::int32_t wanted = 0;
     std::int32_t done = 0;
     for (auto& job : jobs_) {
-        wanted += job->DownloadWanted == "1" ? 1 : 0;
-        done += job->DownloadDone == "1" ? 1 : 0;
+        wanted += IsDownloadWanted(*job) ? 1 : 0;
+        done += IsDownloadDone(*job) ? 1 : 0;
     }
     counters_.totalDownloads = wanted;
     counters_.completedDownloads = done;

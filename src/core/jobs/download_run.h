@@ -57,8 +57,9 @@ class DownloadRun {
     // A new list of jobs: the run may hand over again.
     void reset();
 
-    // Starts one worker per job whose file name is usable and not already claimed by an
-    // earlier job; the others leave the run at once, visibly.
+    // Starts one worker per job still wanted whose file name is usable and not already
+    // claimed by an earlier job; the others leave the run at once, visibly. The counters
+    // are set to the jobs of the run before the first worker starts.
     RunView start(const std::string& downloadFolder);
     // A worker's progress report; `sourceUrl` is the address the worker was given.
     RunView progress(const TDownload* sender, std::string_view sourceUrl, std::int64_t current,
@@ -96,6 +97,8 @@ class DownloadRun {
     DownloadCounters counters_;
     DownloadWorkers workers_;
     bool handedOver_ = false;
+    // The job whose worker `start` is starting, while it does.
+    TInstallJob* starting_ = nullptr;
 };
 
 } // namespace quenvo

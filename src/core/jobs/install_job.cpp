@@ -63,4 +63,33 @@ TInstallJob* JobList::findByUrl(std::string_view url) {
     return nullptr;
 }
 
+void JoinRun(TInstallJob& job) {
+    job.DownloadWanted = "1";
+    job.DownloadDone = "0";
+}
+
+bool IsDownloadWanted(const TInstallJob& job) {
+    return job.DownloadWanted == "1";
+}
+
+bool HasLeftRun(const TInstallJob& job) {
+    return job.DownloadWanted == "0";
+}
+
+void LeaveRun(TInstallJob& job) {
+    job.DownloadWanted = "0";
+}
+
+bool IsDownloadDone(const TInstallJob& job) {
+    return job.DownloadDone == "1";
+}
+
+bool IsDownloadPending(const TInstallJob& job) {
+    return job.DownloadDone == "0";
+}
+
+void MarkDownloadDone(TInstallJob& job) {
+    job.DownloadDone = "1";
+}
+
 } // namespace quenvo

@@ -49,6 +49,20 @@ inline constexpr std::string_view kStatusInstalling = "instalando";
 inline constexpr std::string_view kStatusSuccess = "Exito";
 inline constexpr std::string_view kStatusError = "ERROR";
 
+// A job's phase lives in two flag texts, "1" or "0" each, as the design keeps them; only
+// these helpers read and write them.
+// A new job of the run: wanted, not yet downloaded.
+void JoinRun(TInstallJob& job);
+// Wanted: the job belongs to the run ("flag4" is "1").
+bool IsDownloadWanted(const TInstallJob& job);
+// Stopped, failed or refused: the job has left the run ("flag4" is "0").
+bool HasLeftRun(const TInstallJob& job);
+void LeaveRun(TInstallJob& job);
+// Downloaded ("flag5" is "1"), or still waiting for its download ("flag5" is "0").
+bool IsDownloadDone(const TInstallJob& job);
+bool IsDownloadPending(const TInstallJob& job);
+void MarkDownloadDone(TInstallJob& job);
+
 // A name that stays inside the folder it is joined to: not empty, not "." or "..", and
 // without a path separator or a drive.
 bool IsBareFileName(std::string_view name);

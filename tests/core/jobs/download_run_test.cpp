@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <utility>
@@ -17,7 +18,11 @@ class FakeWorkers {
     DownloadWorkers workers() {
         return {[this](const std::string& url, const std::string& filePath) {
                     started.emplace_back(url, filePath);
-                    return worker(started.size() - 1);
+                    TDownload* started = worker(this->started.size() - 1);
+                    if (onStart) {
+                        onStart(started, url);
+                    }
+                    return started;
                 },
                 [this](const TDownload* worker) { cancelled.push_back(worker); }};
     }
@@ -28,6 +33,8 @@ class FakeWorkers {
 
     std::vector<std::pair<std::string, std::string>> started;
     std::vector<const TDownload*> cancelled;
+    // Runs inside `start`, as a worker that reports before its start has returned does.
+    std::function<void(TDownload* worker, const std::string& url)> onStart;
 
   private:
     std::array<std::max_align_t, 16> slots_{};
@@ -104,6 +111,50 @@ TEST_F(DownloadRunTest, EveryDownloadCompletedHandsOverOncePerRun) {
 
     run.reset();
     EXPECT_TRUE(run.terminated(nullptr).now);
+}
+
+TEST_F(DownloadRunTest, AWorkerThatCannotStartLeavesTheRunWithTheCountsRight) {
+    // The second worker's thread cannot be made: it reports the failure and its end, and
+    // frees itself, before its start returns.
+    fake.onStart = [this](TDownload* worker, const std::string& url) {
+        if (url == "http://h/b.exe") {
+            run.failed(worker, url, "No se pudo crear el hilo de descarga");
+            EXPECT_FALSE(run.terminated(worker).now);
+        }
+    };
+    startThree();
+    EXPECT_EQ(total, 2);
+    EXPECT_EQ(completed, 0);
+    EXPECT_EQ(jobs.at(1).Status, "ERROR");
+    EXPECT_EQ(jobs.at(1).Worker, nullptr);
+    EXPECT_EQ(jobs.at(0).Worker, fake.worker(0));
+    EXPECT_EQ(jobs.at(2).Worker, fake.worker(2));
+
+    int handOvers = 0;
+    for (const std::size_t i : {0u, 2u}) {
+        complete(i);
+        handOvers += run.terminated(fake.worker(i)).now ? 1 : 0;
+    }
+    EXPECT_EQ(handOvers, 1);
+    EXPECT_EQ(installTotal, 2);
+}
+
+TEST_F(DownloadRunTest, AJobStoppedBeforeTheRunStartsIsNotDownloaded) {
+    addJob("http://h/a.exe", "a.exe");
+    addJob("http://h/b.exe", "b.exe");
+    addJob("http://h/c.exe", "c.exe");
+    // "detener descarga" during the hand-off's pause, before any worker runs.
+    run.stop({&jobs.at(1)});
+    const RunView started = run.start("/dl/");
+    EXPECT_EQ(started.line, "Descargando Software 1 de 2");
+    EXPECT_EQ(total, 2);
+    ASSERT_EQ(fake.started.size(), 2u);
+    EXPECT_EQ(jobs.at(1).Status, "cancelado");
+    EXPECT_EQ(jobs.at(1).Worker, nullptr);
+    complete(0);
+    EXPECT_FALSE(run.terminated(fake.worker(0)).now);
+    complete(2);
+    EXPECT_TRUE(run.terminated(fake.worker(2)).now);
 }
 
 TEST_F(DownloadRunTest, ProgressReportsSetRoundedPercentages) {
