@@ -11,7 +11,7 @@ target_link_options(quenvo_win_child PRIVATE -static)
 # program too: the tests read them back, and every Win32 call then runs under the store's
 # own manifest.
 file(GLOB windows_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/windows/*.cpp)
-add_executable(quenvo_win_tests ${windows_tests} ${CMAKE_SOURCE_DIR}/resources/quenvo.rc)
+add_executable(quenvo_win_tests ${windows_tests} ${quenvo_rc})
 target_include_directories(quenvo_win_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 # The tests may use calls newer than Vista (stack limits: Windows 8): they take the
 # compiler's default Windows version.
@@ -24,7 +24,7 @@ add_dependencies(quenvo_win_tests quenvo_win_child)
 if(QUENVO_BUILD_GUI)
   add_executable(quenvo_win_end_to_end ${CMAKE_CURRENT_SOURCE_DIR}/windows/e2e/end_to_end_win.cpp
                                        ${CMAKE_CURRENT_SOURCE_DIR}/support/qt/dialogs.cpp
-                                       ${CMAKE_SOURCE_DIR}/resources/quenvo.rc)
+                                       ${quenvo_rc})
   set_target_properties(quenvo_win_end_to_end PROPERTIES AUTOUIC OFF)
   target_include_directories(quenvo_win_end_to_end PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_definitions(quenvo_win_end_to_end PRIVATE UNICODE _UNICODE NOMINMAX

@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "mi_about.h"
 #include "platform/folders.h"
+#include "quenvo_version.h"
 #include "reconciliation.h"
 #include "ui_Unit1.h"
 
@@ -20,6 +21,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTimer>
+#include <string_view>
 
 namespace quenvo {
 
@@ -112,7 +114,10 @@ std::string TForm1::CatalogFilePath() {
 }
 
 void TForm1::FormCreate() {
-    StoreVersion = "1.2";
+    // The design's text; the build holds it to the project's version.
+    constexpr std::string_view kStoreVersion = "1.2";
+    static_assert(kStoreVersion == QUENVO_VERSION, "StoreVersion differs from the project's");
+    StoreVersion = std::string(kStoreVersion);
     CatalogFileName = "bdzal12.json";
     CatalogUrl = settings::catalogUrl();
     CatalogueWalk.ValueCounter = 0;
