@@ -116,9 +116,9 @@ std::string writeFile(const fs::path& path, std::size_t mebibytes, unsigned seed
             byte = static_cast<char>(state >> 24);
         }
         out.write(block.data(), static_cast<std::streamsize>(block.size()));
-        hash.Update(block.data(), block.size());
+        hash.update(block.data(), block.size());
     }
-    return hash.FinishHex();
+    return hash.finishHex();
 }
 
 // With a catalogue address, the run fetches the hash list beside it and every download

@@ -38,7 +38,7 @@ constexpr int kColumnWidths[] = {250, 100, 100, 180};
 // The installation runner on a thread of its own, started once per run.
 std::function<void()> runnerStarter(const install::InstallPauses& pauses) {
     return [pauses] {
-        platform::StartThread([pauses] { InstallAll(pauses); }, platform::kWorkerStackSize);
+        platform::startThread([pauses] { InstallAll(pauses); }, platform::kWorkerStackSize);
     };
 }
 

@@ -104,7 +104,7 @@ std::string TForm_app_instalados::rowVersion(int row) const {
 }
 
 void TForm_app_instalados::BitBtn1Click() {
-    const std::string wanted = formats::UpperCaseAscii(ui_->Edit1->text().toStdString());
+    const std::string wanted = formats::upperCaseAscii(ui_->Edit1->text().toStdString());
     if (wanted.empty()) {
         return;
     }
@@ -115,7 +115,7 @@ void TForm_app_instalados::BitBtn1Click() {
                                    list->topLevelItem(i)->text(kPublisher),
                                    list->topLevelItem(i)->text(kVersion),
                                    list->topLevelItem(i)->text(kInstallDate)};
-        if (formats::UpperCaseAscii(shown[1].toStdString()).find(wanted) != std::string::npos) {
+        if (formats::upperCaseAscii(shown[1].toStdString()).find(wanted) != std::string::npos) {
             for (const QString& message : shown) {
                 ShowMessage(this, message);
             }

@@ -18,12 +18,12 @@ class Sha256 {
     Sha256& operator=(const Sha256&) = delete;
 
     // Adds `size` bytes to the hash.
-    void Update(const void* data, std::size_t size);
+    void update(const void* data, std::size_t size);
     // The hash of every byte added since the start or the last Reset, as 64 lower-case
     // hex digits; the object then starts over with nothing added.
-    std::string FinishHex();
+    std::string finishHex();
     // Forgets every byte added so far.
-    void Reset();
+    void reset();
 
   private:
     struct State;
@@ -31,7 +31,7 @@ class Sha256 {
 };
 
 // The 32 bytes of a digest as 64 lower-case hex digits.
-inline std::string DigestHex(const unsigned char* digest, std::size_t size) {
+inline std::string digestHex(const unsigned char* digest, std::size_t size) {
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string text;
     text.reserve(size * 2);

@@ -12,6 +12,6 @@ inline constexpr std::size_t kWorkerStackSize = 4 * 1024 * 1024;
 
 // Starts `body` on a new detached thread with a stack of `stackSize` bytes. Throws
 // std::system_error when the system cannot make the thread; `body` has not run then.
-void StartThread(std::function<void()> body, std::size_t stackSize);
+void startThread(std::function<void()> body, std::size_t stackSize);
 
 } // namespace quenvo::platform

@@ -13,7 +13,7 @@ namespace {
 using ForceCopyFileWin32Test = test::SandboxTest;
 
 std::string readLong(const std::string& path) {
-    const std::wstring wide = L"\\\\?\\" + platform::win32::Widen(path);
+    const std::wstring wide = L"\\\\?\\" + platform::win32::widen(path);
     const HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                     OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -32,7 +32,7 @@ TEST_F(ForceCopyFileWin32Test, ReplacesReadOnlyHiddenAndSystemFiles) {
          {DWORD{FILE_ATTRIBUTE_READONLY},
           DWORD{FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM}}) {
         const std::string target = sandbox.write("p\\Tool\\Tool.exe", "old, longer");
-        ASSERT_TRUE(SetFileAttributesW(platform::win32::Widen(target).c_str(), attributes));
+        ASSERT_TRUE(SetFileAttributesW(platform::win32::widen(target).c_str(), attributes));
         ASSERT_TRUE(ForceCopyFile(source, target)) << attributes;
         EXPECT_EQ(test::ReadFile(target), "new");
     }

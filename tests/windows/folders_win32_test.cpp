@@ -14,7 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path pathOf(const std::string& text) {
-    return fs::path(platform::win32::Widen(text));
+    return fs::path(platform::win32::widen(text));
 }
 
 using FoldersWin32Test = test::SandboxTest;
@@ -26,7 +26,7 @@ TEST_F(FoldersWin32Test, FixedFolders) {
     const DWORD length = GetModuleFileNameW(nullptr, module, MAX_PATH);
     const std::wstring exe(module, length);
     EXPECT_EQ(platform::programFolder(),
-              platform::win32::Narrow(exe.substr(0, exe.find_last_of(L'\\') + 1)));
+              platform::win32::narrow(exe.substr(0, exe.find_last_of(L'\\') + 1)));
     platform::setProgramFolderForTesting("C:\\sandbox");
     EXPECT_EQ(platform::programFolder(), "C:\\sandbox\\");
     platform::setProgramFolderForTesting("");
@@ -38,7 +38,7 @@ TEST_F(FoldersWin32Test, TheTempVariableInAnyLetterCase) {
     EXPECT_EQ(platform::temporaryFolder(), "C:\\Temporal \xc3\x91");
     SetEnvironmentVariableW(L"TEMP", nullptr);
     EXPECT_EQ(platform::temporaryFolder(), "");
-    SetEnvironmentVariableW(L"TEMP", platform::win32::Widen(saved).c_str());
+    SetEnvironmentVariableW(L"TEMP", platform::win32::widen(saved).c_str());
 }
 
 TEST_F(FoldersWin32Test, TheDownloadFolder) {

@@ -51,7 +51,7 @@ class ProcessWin32Test : public test::SandboxTest {
   protected:
     void SetUp() override {
         ASSERT_TRUE(fs::is_regular_file(childProgram()));
-        SetEnvironmentVariableW(L"QUENVO_CHILD_RECORD", platform::win32::Widen(recordPath).c_str());
+        SetEnvironmentVariableW(L"QUENVO_CHILD_RECORD", platform::win32::widen(recordPath).c_str());
     }
     void TearDown() override { SetEnvironmentVariableW(L"QUENVO_CHILD_RECORD", nullptr); }
     std::string recordPath = sandbox.path("record.bin");
@@ -79,9 +79,9 @@ TEST_F(ProcessWin32Test, TheChildReceivesTheQuotedCommandLine) {
         const std::optional<int> exitCode = platform::startProgramAndWait(program, parameters);
         ASSERT_TRUE(fs::exists(recordPath)) << parameters;
         const Record record = readRecord(recordPath);
-        EXPECT_EQ(record.commandLine, formats::BuildCommandLine(program, parameters)) << parameters;
+        EXPECT_EQ(record.commandLine, formats::buildCommandLine(program, parameters)) << parameters;
         // Windows' own splitting agrees with ours.
-        const std::vector<std::string> expected = formats::SplitCommandLineArguments(parameters);
+        const std::vector<std::string> expected = formats::splitCommandLineArguments(parameters);
         EXPECT_EQ(record.arguments, expected) << parameters;
         EXPECT_EQ(exitCode, 40 + static_cast<int>(expected.size())) << parameters;
     }
@@ -110,7 +110,7 @@ TEST_F(ProcessWin32Test, NoHandleIsInherited) {
     EXPECT_EQ(platform::startProgramAndWait(childProgram(), ""), 40);
 
     // The child does see the handle when it is handed down: the check above can fail.
-    std::wstring commandLine = L"\"" + platform::win32::Widen(childProgram()) + L"\"";
+    std::wstring commandLine = L"\"" + platform::win32::widen(childProgram()) + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process{};

@@ -191,7 +191,7 @@ TEST_F(RegistryReaderWin32Test, SubKeysInTheRegistrysOrder) {
             ERROR_SUCCESS) {
             break;
         }
-        expected.push_back(platform::win32::Narrow(std::wstring_view(name, length)));
+        expected.push_back(platform::win32::narrow(std::wstring_view(name, length)));
     }
     RegCloseKey(key);
     ASSERT_EQ(expected.size(), 4U);
@@ -209,7 +209,7 @@ class DesktopFolderWin32Test : public ::testing::Test {
     void SetUp() override {
         const auto registry = platform::createRegistryReader();
         registry->setRoot(RegistryRoot::CurrentUser);
-        if (registry->openKeyReadOnly(platform::win32::Narrow(shellFolders),
+        if (registry->openKeyReadOnly(platform::win32::narrow(shellFolders),
                                       RegistryView::Wow64_64Key)) {
             saved_ = registry->readString("Desktop");
         }
@@ -219,7 +219,7 @@ class DesktopFolderWin32Test : public ::testing::Test {
         if (saved_.empty()) {
             key.remove(L"Desktop");
         } else {
-            key.text(L"Desktop", platform::win32::Widen(saved_));
+            key.text(L"Desktop", platform::win32::widen(saved_));
         }
     }
 

@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path pathOf(const std::string& text) {
-    return fs::path(platform::win32::Widen(text));
+    return fs::path(platform::win32::widen(text));
 }
 
 std::string readBytes(const std::string& path) {
@@ -59,7 +59,7 @@ TEST_F(ShortcutWin32Test, ComAndOurWriterSaveTheSameSettings) {
         ASSERT_TRUE(platform::saveShortcut(comLink, program, c.arguments, folder)) << c.name;
         EXPECT_EQ(readBytes(comLink).substr(0, 4), std::string("L\0\0\0", 4)) << c.name;
 
-        const auto bytes = formats::BuildShellLink({program, c.arguments, folder});
+        const auto bytes = formats::buildShellLink({program, c.arguments, folder});
         ASSERT_TRUE(bytes) << c.name;
         std::ofstream(pathOf(artifacts + "ours\\" + c.name + ".lnk"), std::ios::binary) << *bytes;
     }
@@ -80,7 +80,7 @@ TEST_F(ShortcutWin32Test, TheDesktopShortcutGoesIntoTheRegisteredDesktop) {
     const std::string saved = platform::desktopFolder();
     {
         test::WritableKey key(HKEY_CURRENT_USER, shellFolders, KEY_WOW64_64KEY);
-        key.text(L"Desktop", platform::win32::Widen(artifacts + "desktop"));
+        key.text(L"Desktop", platform::win32::widen(artifacts + "desktop"));
     }
     const std::string desktop = platform::desktopFolder();
     EXPECT_EQ(desktop, artifacts + "desktop");
@@ -90,7 +90,7 @@ TEST_F(ShortcutWin32Test, TheDesktopShortcutGoesIntoTheRegisteredDesktop) {
     install::CreateDesktopShortcut("", program, "Nowhere", "", folder);
     EXPECT_FALSE(fs::exists(pathOf(artifacts + "desktop\\Nowhere.lnk")));
     test::WritableKey key(HKEY_CURRENT_USER, shellFolders, KEY_WOW64_64KEY);
-    key.text(L"Desktop", platform::win32::Widen(saved));
+    key.text(L"Desktop", platform::win32::widen(saved));
 }
 
 } // namespace

@@ -17,7 +17,7 @@ struct ThreadFacts {
 ThreadFacts runOnNewThread(std::size_t stackSize) {
     std::promise<ThreadFacts> done;
     std::future<ThreadFacts> facts = done.get_future();
-    platform::StartThread(
+    platform::startThread(
         [&done] {
             ULONG_PTR low = 0;
             ULONG_PTR high = 0;
@@ -40,7 +40,7 @@ TEST(ThreadWin32Test, TheBodyRunsOnAThreadWithTheStackAskedFor) {
 TEST(ThreadWin32Test, TheBodyIsFreedOnItsThread) {
     auto owned = std::make_shared<int>(1);
     std::promise<void> done;
-    platform::StartThread([keep = owned, &done] { done.set_value(); }, platform::kWorkerStackSize);
+    platform::startThread([keep = owned, &done] { done.set_value(); }, platform::kWorkerStackSize);
     done.get_future().wait();
     // The body goes once it has returned; give the thread a moment to get there.
     for (int i = 0; i < 200 && owned.use_count() > 1; ++i) {

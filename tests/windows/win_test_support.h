@@ -17,7 +17,7 @@ class WritableKey {
     WritableKey(HKEY root, const std::wstring& path, REGSAM view) {
         const LSTATUS status = RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0,
                                                KEY_ALL_ACCESS | view, nullptr, &key_, nullptr);
-        EXPECT_EQ(status, ERROR_SUCCESS) << platform::win32::Narrow(path);
+        EXPECT_EQ(status, ERROR_SUCCESS) << platform::win32::narrow(path);
     }
     ~WritableKey() {
         if (key_ != nullptr) {
@@ -57,7 +57,7 @@ inline void DeleteKeyTree(HKEY root, const std::wstring& parent, const std::wstr
 inline std::string Environment(const wchar_t* name) {
     wchar_t buffer[4096] = {};
     const DWORD length = GetEnvironmentVariableW(name, buffer, 4096);
-    return length < 4096 ? platform::win32::Narrow(std::wstring_view(buffer, length))
+    return length < 4096 ? platform::win32::narrow(std::wstring_view(buffer, length))
                          : std::string();
 }
 

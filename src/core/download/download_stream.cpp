@@ -97,7 +97,7 @@ std::int64_t TDownloadStream::Read(void* buffer, std::int64_t count) {
 std::int64_t TDownloadStream::Write(const void* buffer, std::int64_t count) {
     const std::int64_t written = target_->Write(buffer, count);
     if (hash_ && written > 0) {
-        hash_->Update(buffer, static_cast<std::size_t>(written));
+        hash_->update(buffer, static_cast<std::size_t>(written));
     }
     if (OnWriteStream) {
         OnWriteStream(*this, target_->Position());
@@ -115,7 +115,7 @@ bool TDownloadStream::SetSize(std::int64_t size) {
 
 bool TDownloadStream::StartHash(std::int64_t length, const std::function<bool()>& stop) {
     if (hash_) {
-        hash_->Reset();
+        hash_->reset();
     } else {
         hash_ = std::make_unique<platform::Sha256>();
     }
@@ -132,14 +132,14 @@ bool TDownloadStream::StartHash(std::int64_t length, const std::function<bool()>
         if (read <= 0) {
             return false;
         }
-        hash_->Update(buffer.data(), static_cast<std::size_t>(read));
+        hash_->update(buffer.data(), static_cast<std::size_t>(read));
         left -= read;
     }
     return target_->Seek(length, SeekOrigin::Begin) == length;
 }
 
 std::string TDownloadStream::FinishHash() {
-    return hash_ ? hash_->FinishHex() : std::string();
+    return hash_ ? hash_->finishHex() : std::string();
 }
 
 } // namespace quenvo

@@ -68,7 +68,7 @@ std::string_view trim(std::string_view text) {
 bool headerValue(std::string_view line, std::string_view name, std::string_view& value) {
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos ||
-        !formats::EqualsIgnoringAsciiCase(trim(line.substr(0, colon)), name)) {
+        !formats::equalsIgnoringAsciiCase(trim(line.substr(0, colon)), name)) {
         return false;
     }
     value = trim(line.substr(colon + 1));
@@ -275,7 +275,7 @@ void TDownload::Download(const std::string& url, const std::string& filePath) {
     requestUrl_ = NormalizeUrl(url);
     targetFile_ = filePath;
     try {
-        platform::StartThread([this] { Execute(); }, platform::kWorkerStackSize);
+        platform::startThread([this] { Execute(); }, platform::kWorkerStackSize);
     } catch (const std::exception& error) {
         errorMessage_ = error.what();
         if (OnDownloadError) {

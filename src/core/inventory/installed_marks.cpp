@@ -9,7 +9,7 @@ namespace quenvo {
 InstalledNameIndex::InstalledNameIndex(const std::vector<TInstalledProgram>& inventory) {
     upperNames_.reserve(inventory.size());
     for (const TInstalledProgram& row : inventory) {
-        upperNames_.push_back(formats::UpperCaseAscii(row.Name));
+        upperNames_.push_back(formats::upperCaseAscii(row.Name));
     }
 }
 
@@ -33,7 +33,7 @@ void MarkInstalled(CatalogTree& tree, const std::vector<TInstalledProgram>& inve
             return;
         }
         TCatalogEntry& entry = node.Entry;
-        const std::size_t row = index.firstContaining(formats::UpperCaseAscii(entry.SearchName));
+        const std::size_t row = index.firstContaining(formats::upperCaseAscii(entry.SearchName));
         if (row != InstalledNameIndex::kNotFound) {
             entry.IsInstalled = "si";
             entry.Installed = "si (" + inventory[row].Version + ")";

@@ -43,7 +43,7 @@ RunView DownloadRun::start(const std::string& downloadFolder) {
             continue;
         }
         // Two workers never write the same file; the later job is not downloaded.
-        if (!claimedFiles.insert(formats::UpperCaseAscii(job.FileName)).second) {
+        if (!claimedFiles.insert(formats::upperCaseAscii(job.FileName)).second) {
             job.Status = kStatusCancelled;
             job.DownloadError = "\"" + job.FileName + "\" ya se descarga en otro trabajo";
             LeaveRun(job);

@@ -12,7 +12,7 @@ char upperAscii(char c) {
 
 } // namespace
 
-std::string UpperCaseAscii(std::string_view text) {
+std::string upperCaseAscii(std::string_view text) {
     std::string result(text);
     for (char& c : result) {
         c = upperAscii(c);
@@ -21,7 +21,7 @@ std::string UpperCaseAscii(std::string_view text) {
 }
 
 // Compared in place: registry look-ups and header lines call it for every name they pass.
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
     return std::ranges::equal(a, b, [](char x, char y) { return upperAscii(x) == upperAscii(y); });
 }
 

@@ -8,9 +8,9 @@
 namespace quenvo::formats {
 
 // ASCII-only upper-casing: a to z become A to Z, every other byte stays.
-std::string UpperCaseAscii(std::string_view text);
+std::string upperCaseAscii(std::string_view text);
 
 // Equal when only the letter case of ASCII letters differs.
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
 
 } // namespace quenvo::formats

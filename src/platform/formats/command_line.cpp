@@ -2,7 +2,7 @@
 
 namespace quenvo::formats {
 
-std::string BuildCommandLine(const std::string& program, const std::string& parameters) {
+std::string buildCommandLine(const std::string& program, const std::string& parameters) {
     std::string line = program.find('"') != std::string::npos ? program : "\"" + program + "\"";
     if (!parameters.empty()) {
         line += ' ';
@@ -11,7 +11,7 @@ std::string BuildCommandLine(const std::string& program, const std::string& para
     return line;
 }
 
-std::vector<std::string> SplitCommandLineArguments(const std::string& parameters) {
+std::vector<std::string> splitCommandLineArguments(const std::string& parameters) {
     std::vector<std::string> arguments;
     std::string current;
     bool started = false;

@@ -9,7 +9,7 @@ namespace quenvo::formats {
 // The command line that starts `program` with `parameters`: the program path in double
 // quotation marks (left as it is when it already holds one), then, only when there are
 // parameters, one blank and the parameters.
-std::string BuildCommandLine(const std::string& program, const std::string& parameters);
+std::string buildCommandLine(const std::string& program, const std::string& parameters);
 
 // Splits a parameter text into arguments as a Windows program's CommandLineToArgvW does
 // for everything after the program name: blanks and tabs separate arguments outside
@@ -17,6 +17,6 @@ std::string BuildCommandLine(const std::string& program, const std::string& para
 // opens or closes quoting, 2n+1 give n backslashes and a literal mark; other backslashes
 // are literal; inside quoting, a mark followed by a mark gives a literal mark and ends
 // the quoting.
-std::vector<std::string> SplitCommandLineArguments(const std::string& parameters);
+std::vector<std::string> splitCommandLineArguments(const std::string& parameters);
 
 } // namespace quenvo::formats

@@ -22,24 +22,24 @@ constexpr std::uint32_t kShowNormal = 1;
 constexpr std::array<std::uint8_t, 16> kShellLinkClsid = {
     0x01, 0x14, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46};
 
-void PutU16(std::string& out, std::uint32_t value) {
+void putU16(std::string& out, std::uint32_t value) {
     out.push_back(static_cast<char>(value & 0xFF));
     out.push_back(static_cast<char>((value >> 8) & 0xFF));
 }
 
-void PutU32(std::string& out, std::uint32_t value) {
-    PutU16(out, value & 0xFFFF);
-    PutU16(out, value >> 16);
+void putU32(std::string& out, std::uint32_t value) {
+    putU16(out, value & 0xFFFF);
+    putU16(out, value >> 16);
 }
 
-void SetU32(std::string& out, std::size_t at, std::uint32_t value) {
+void setU32(std::string& out, std::size_t at, std::uint32_t value) {
     for (std::size_t i = 0; i < 4; ++i) {
         out[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
     }
 }
 
 // Code points of a UTF-8 text, or nothing when it is not valid UTF-8.
-std::optional<std::u32string> DecodeUtf8(const std::string& text) {
+std::optional<std::u32string> decodeUtf8(const std::string& text) {
     std::u32string result;
     std::size_t i = 0;
     while (i < text.size()) {
@@ -81,7 +81,7 @@ std::optional<std::u32string> DecodeUtf8(const std::string& text) {
     return result;
 }
 
-std::u16string ToUtf16(const std::u32string& codes) {
+std::u16string toUtf16(const std::u32string& codes) {
     std::u16string result;
     for (const char32_t code : codes) {
         if (code < 0x10000) {
@@ -97,7 +97,7 @@ std::u16string ToUtf16(const std::u32string& codes) {
 
 // The path in the system code page: Latin-1 letters as they are (the Western code page
 // agrees with Latin-1 there), anything else as '?'. Readers take the Unicode copy.
-std::string ToAnsi(const std::u32string& codes) {
+std::string toAnsi(const std::u32string& codes) {
     std::string result;
     for (const char32_t code : codes) {
         const bool same = code < 0x80 || (code >= 0xA0 && code <= 0xFF);
@@ -106,54 +106,54 @@ std::string ToAnsi(const std::u32string& codes) {
     return result;
 }
 
-void PutUtf16(std::string& out, const std::u16string& text) {
+void putUtf16(std::string& out, const std::u16string& text) {
     for (const char16_t unit : text) {
-        PutU16(out, unit);
+        putU16(out, unit);
     }
 }
 
-std::string LinkInfo(const std::u32string& target) {
-    const std::u16string wide = ToUtf16(target);
+std::string linkInfo(const std::u32string& target) {
+    const std::u16string wide = toUtf16(target);
     std::string info(kLinkInfoHeaderSize, '\0');
-    SetU32(info, 4, kLinkInfoHeaderSize);
-    SetU32(info, 8, kVolumeIdAndLocalBasePath);
+    setU32(info, 4, kLinkInfoHeaderSize);
+    setU32(info, 8, kVolumeIdAndLocalBasePath);
     // VolumeID: a fixed drive without serial number, with an empty label right after it.
-    SetU32(info, 12, static_cast<std::uint32_t>(info.size()));
-    PutU32(info, 0x11);
-    PutU32(info, kDriveFixed);
-    PutU32(info, 0);
-    PutU32(info, 0x10);
+    setU32(info, 12, static_cast<std::uint32_t>(info.size()));
+    putU32(info, 0x11);
+    putU32(info, kDriveFixed);
+    putU32(info, 0);
+    putU32(info, 0x10);
     info.push_back('\0');
-    SetU32(info, 16, static_cast<std::uint32_t>(info.size()));
-    info += ToAnsi(target);
+    setU32(info, 16, static_cast<std::uint32_t>(info.size()));
+    info += toAnsi(target);
     info.push_back('\0');
     // No network location; the whole path is the local base path, the suffix is empty.
-    SetU32(info, 20, 0);
-    SetU32(info, 24, static_cast<std::uint32_t>(info.size()));
+    setU32(info, 20, 0);
+    setU32(info, 24, static_cast<std::uint32_t>(info.size()));
     info.push_back('\0');
     if (info.size() % 2 != 0) {
         info.push_back('\0');
     }
-    SetU32(info, 28, static_cast<std::uint32_t>(info.size()));
-    PutUtf16(info, wide);
-    PutU16(info, 0);
-    SetU32(info, 32, static_cast<std::uint32_t>(info.size()));
-    PutU16(info, 0);
-    SetU32(info, 0, static_cast<std::uint32_t>(info.size()));
+    setU32(info, 28, static_cast<std::uint32_t>(info.size()));
+    putUtf16(info, wide);
+    putU16(info, 0);
+    setU32(info, 32, static_cast<std::uint32_t>(info.size()));
+    putU16(info, 0);
+    setU32(info, 0, static_cast<std::uint32_t>(info.size()));
     return info;
 }
 
 } // namespace
 
-std::optional<std::string> BuildShellLink(const ShellLinkFields& fields) {
-    const auto target = DecodeUtf8(fields.target);
-    const auto workingFolder = DecodeUtf8(fields.workingFolder);
-    const auto arguments = DecodeUtf8(fields.arguments);
+std::optional<std::string> buildShellLink(const ShellLinkFields& fields) {
+    const auto target = decodeUtf8(fields.target);
+    const auto workingFolder = decodeUtf8(fields.workingFolder);
+    const auto arguments = decodeUtf8(fields.arguments);
     if (!target || !workingFolder || !arguments) {
         return std::nullopt;
     }
-    const std::u16string wideFolder = ToUtf16(*workingFolder);
-    const std::u16string wideArguments = ToUtf16(*arguments);
+    const std::u16string wideFolder = toUtf16(*workingFolder);
+    const std::u16string wideArguments = toUtf16(*arguments);
     // A string data field counts its characters in 16 bits; the LinkInfo size is 32 bits.
     constexpr std::size_t kMaxCharacters = 0xFFFF;
     if (wideFolder.size() > kMaxCharacters || wideArguments.size() > kMaxCharacters ||
@@ -169,25 +169,25 @@ std::optional<std::string> BuildShellLink(const ShellLinkFields& fields) {
         flags |= kHasArguments;
     }
     std::string link;
-    PutU32(link, kHeaderSize);
+    putU32(link, kHeaderSize);
     link.append(kShellLinkClsid.begin(), kShellLinkClsid.end());
-    PutU32(link, flags);
-    PutU32(link, 0);              // FileAttributes
+    putU32(link, flags);
+    putU32(link, 0);              // FileAttributes
     link.append(3 * 8, '\0');     // creation, access and write times
-    PutU32(link, 0);              // FileSize
-    PutU32(link, 0);              // IconIndex
-    PutU32(link, kShowNormal);    // ShowCommand
-    PutU16(link, 0);              // HotKey
+    putU32(link, 0);              // FileSize
+    putU32(link, 0);              // IconIndex
+    putU32(link, kShowNormal);    // ShowCommand
+    putU16(link, 0);              // HotKey
     link.append(2 + 4 + 4, '\0'); // Reserved1 to Reserved3
 
-    link += LinkInfo(*target);
+    link += linkInfo(*target);
     for (const auto* text : {&wideFolder, &wideArguments}) {
         if (!text->empty()) {
-            PutU16(link, static_cast<std::uint32_t>(text->size()));
-            PutUtf16(link, *text);
+            putU16(link, static_cast<std::uint32_t>(text->size()));
+            putUtf16(link, *text);
         }
     }
-    PutU32(link, 0); // TerminalBlock
+    putU32(link, 0); // TerminalBlock
     return link;
 }
 

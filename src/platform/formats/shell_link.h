@@ -18,6 +18,6 @@ struct ShellLinkFields {
 // UTF-16 string data; empty texts are left out. Nothing else is set: no description, no
 // icon, no hot key, the normal window state. Nothing when a text is not valid UTF-8 or is
 // too long for the format.
-std::optional<std::string> BuildShellLink(const ShellLinkFields& fields);
+std::optional<std::string> buildShellLink(const ShellLinkFields& fields);
 
 } // namespace quenvo::formats

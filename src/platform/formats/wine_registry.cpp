@@ -187,7 +187,7 @@ std::string upToNul(std::string text) {
 
 } // namespace
 
-std::string FoldRegistryName(std::string_view name) {
+std::string foldRegistryName(std::string_view name) {
     std::string folded(name);
     for (char& c : folded) {
         if (c >= 'A' && c <= 'Z') {
@@ -270,7 +270,7 @@ class WineRegistryParser {
             if (name.empty()) {
                 continue;
             }
-            std::string folded = FoldRegistryName(name);
+            std::string folded = foldRegistryName(name);
             if (depth < chain_.size() && chain_[depth].first == folded) {
                 key = chain_[depth].second;
             } else {
@@ -506,7 +506,7 @@ WineRegistry::KeyId WineRegistry::findKey(std::string_view path) const {
         const std::string_view name = path.substr(start, stop - start);
         start = stop + 1;
         if (!name.empty()) {
-            key = findChild(key, FoldRegistryName(name));
+            key = findChild(key, foldRegistryName(name));
         }
     }
     return key;
@@ -530,7 +530,7 @@ const WineRegistry::Value* WineRegistry::findValue(KeyId key, std::string_view n
     }
     const std::vector<Value>& values = keys_[key].Values;
     for (auto it = values.rbegin(); it != values.rend(); ++it) {
-        if (EqualsIgnoringAsciiCase(it->Name, name)) {
+        if (equalsIgnoringAsciiCase(it->Name, name)) {
             return &*it;
         }
     }

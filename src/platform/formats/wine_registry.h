@@ -79,6 +79,6 @@ class WineRegistry {
 };
 
 // ASCII-only case folding of registry names: A to Z become a to z.
-std::string FoldRegistryName(std::string_view name);
+std::string foldRegistryName(std::string_view name);
 
 } // namespace quenvo::formats

@@ -71,7 +71,7 @@ std::string temporaryFolder() {
         std::string_view text(*entry);
         const auto equals = text.find('=');
         if (equals != std::string_view::npos &&
-            formats::EqualsIgnoringAsciiCase(text.substr(0, equals), "temp")) {
+            formats::equalsIgnoringAsciiCase(text.substr(0, equals), "temp")) {
             return std::string(text.substr(equals + 1));
         }
     }

@@ -268,8 +268,8 @@ std::optional<int> runWindowsProgram(const std::string& windowsProgram,
 } // namespace
 
 std::optional<int> startProgramAndWait(const std::string& program, const std::string& parameters) {
-    const std::vector<std::string> arguments = formats::SplitCommandLineArguments(parameters);
-    if (formats::EqualsIgnoringAsciiCase(program, kMsiexec)) {
+    const std::vector<std::string> arguments = formats::splitCommandLineArguments(parameters);
+    if (formats::equalsIgnoringAsciiCase(program, kMsiexec)) {
         return runWindowsProgram(std::string(program), arguments);
     }
     std::error_code error;

@@ -36,23 +36,23 @@ Sha256::~Sha256() {
     EVP_MD_CTX_free(state_->Context);
 }
 
-void Sha256::Update(const void* data, std::size_t size) {
+void Sha256::update(const void* data, std::size_t size) {
     if (size > 0 && EVP_DigestUpdate(state_->Context, data, size) != 1) {
         throw std::runtime_error("Unable to compute a SHA-256 hash");
     }
 }
 
-std::string Sha256::FinishHex() {
+std::string Sha256::finishHex() {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
     if (EVP_DigestFinal_ex(state_->Context, digest, &size) != 1) {
         throw std::runtime_error("Unable to compute a SHA-256 hash");
     }
     begin(state_->Context);
-    return DigestHex(digest, size);
+    return digestHex(digest, size);
 }
 
-void Sha256::Reset() {
+void Sha256::reset() {
     begin(state_->Context);
 }
 

@@ -28,7 +28,7 @@ std::string windowsForm(const std::string& hostPath) {
 bool saveShortcut(const std::string& linkPath, const std::string& target,
                   const std::string& arguments, const std::string& workingFolder) {
     const auto bytes =
-        formats::BuildShellLink({windowsForm(target), arguments, windowsForm(workingFolder)});
+        formats::buildShellLink({windowsForm(target), arguments, windowsForm(workingFolder)});
     if (!bytes) {
         return false;
     }

@@ -35,7 +35,7 @@ class Attributes {
 
 } // namespace
 
-void StartThread(std::function<void()> body, std::size_t stackSize) {
+void startThread(std::function<void()> body, std::size_t stackSize) {
     Attributes attributes;
     Attributes::check(pthread_attr_setstacksize(attributes.get(), stackSize));
     Attributes::check(pthread_attr_setdetachstate(attributes.get(), PTHREAD_CREATE_DETACHED));

@@ -110,7 +110,7 @@ std::string programFolder() {
         }
         path.resize(path.size() * 2);
     }
-    return win32::Narrow(path.substr(0, path.find_last_of(L'\\') + 1));
+    return win32::narrow(path.substr(0, path.find_last_of(L'\\') + 1));
 }
 
 std::string temporaryFolder() {
@@ -122,12 +122,12 @@ std::string temporaryFolder() {
     std::wstring value(needed, L'\0');
     const DWORD length = GetEnvironmentVariableW(L"temp", value.data(), needed);
     value.resize(length < needed ? length : 0);
-    return win32::Narrow(value);
+    return win32::narrow(value);
 }
 
 std::string prepareDownloadFolder(const std::string& temporary) {
     const std::string path = withSeparator(temporary) + kDownloadFolderName;
-    const std::wstring wide = win32::Widen(path);
+    const std::wstring wide = win32::widen(path);
     if (CreateDirectoryW(wide.c_str(), nullptr) || isPlainFolder(attributesOf(wide))) {
         return withSeparator(path);
     }
@@ -140,7 +140,7 @@ std::string prepareDownloadFolder(const std::string& temporary) {
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
         const std::string other = path + "." + std::to_string(GetCurrentProcessId()) + "." +
                                   std::to_string(GetTickCount64() + attempt);
-        if (CreateDirectoryW(win32::Widen(other).c_str(), nullptr)) {
+        if (CreateDirectoryW(win32::widen(other).c_str(), nullptr)) {
             return withSeparator(other);
         }
     }
@@ -152,16 +152,16 @@ std::string portableProgramsFolder() {
 }
 
 bool createFolder(const std::string& path) {
-    return CreateDirectoryW(win32::Widen(path).c_str(), nullptr) != 0 || folderExists(path);
+    return CreateDirectoryW(win32::widen(path).c_str(), nullptr) != 0 || folderExists(path);
 }
 
 bool folderExists(const std::string& path) {
-    const DWORD attributes = attributesOf(win32::Widen(path));
+    const DWORD attributes = attributesOf(win32::widen(path));
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 void deleteFolderTree(const std::string& path) {
-    const std::wstring folder = withoutFinalSeparators(win32::Widen(path));
+    const std::wstring folder = withoutFinalSeparators(win32::widen(path));
     const DWORD attributes = attributesOf(folder);
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         return;

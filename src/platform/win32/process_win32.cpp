@@ -9,7 +9,7 @@
 namespace quenvo::platform {
 
 std::optional<int> startProgramAndWait(const std::string& program, const std::string& parameters) {
-    const std::wstring commandLine = win32::Widen(formats::BuildCommandLine(program, parameters));
+    const std::wstring commandLine = win32::widen(formats::buildCommandLine(program, parameters));
     // CreateProcessW may write into the command line, so it gets a copy of its own.
     std::vector<wchar_t> buffer(commandLine.begin(), commandLine.end());
     buffer.push_back(L'\0');

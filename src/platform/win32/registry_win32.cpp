@@ -23,7 +23,7 @@ std::wstring normalisedKeyPath(std::string_view path) {
         }
         start = end + 1;
     }
-    return win32::Widen(joined);
+    return win32::widen(joined);
 }
 
 class Win32RegistryReader final : public RegistryReader {
@@ -73,7 +73,7 @@ class Win32RegistryReader final : public RegistryReader {
             if (status != ERROR_SUCCESS) {
                 break;
             }
-            names.push_back(win32::Narrow(std::wstring_view(buffer.data(), length)));
+            names.push_back(win32::narrow(std::wstring_view(buffer.data(), length)));
             ++index;
         }
         return names;
@@ -83,7 +83,7 @@ class Win32RegistryReader final : public RegistryReader {
         if (key_ == nullptr) {
             return {};
         }
-        const std::wstring name = win32::Widen(valueName);
+        const std::wstring name = win32::widen(valueName);
         DWORD type = 0;
         DWORD size = 0;
         LSTATUS status = RegQueryValueExW(key_, name.c_str(), nullptr, &type, nullptr, &size);
@@ -111,7 +111,7 @@ class Win32RegistryReader final : public RegistryReader {
         while (!data.empty() && data.back() == L'\0') {
             data.pop_back();
         }
-        return win32::Narrow(data);
+        return win32::narrow(data);
     }
 
     void closeKey() override {

@@ -68,7 +68,7 @@ Sha256::Sha256() : state_(std::make_unique<State>()) {
 
 Sha256::~Sha256() = default;
 
-void Sha256::Update(const void* data, std::size_t size) {
+void Sha256::update(const void* data, std::size_t size) {
     // CNG takes at most a ULONG of bytes per call.
     auto* bytes = static_cast<const UCHAR*>(data);
     while (size > 0) {
@@ -82,16 +82,16 @@ void Sha256::Update(const void* data, std::size_t size) {
     }
 }
 
-std::string Sha256::FinishHex() {
+std::string Sha256::finishHex() {
     UCHAR digest[kDigestSize];
     if (!succeeded(BCryptFinishHash(state_->Hash, digest, kDigestSize, 0))) {
         throw std::runtime_error("Unable to compute a SHA-256 hash");
     }
     state_->begin();
-    return DigestHex(digest, kDigestSize);
+    return digestHex(digest, kDigestSize);
 }
 
-void Sha256::Reset() {
+void Sha256::reset() {
     state_->begin();
 }
 

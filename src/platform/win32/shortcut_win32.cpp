@@ -43,15 +43,15 @@ bool saveShortcut(const std::string& linkPath, const std::string& target,
                                 link.putVoid()))) {
         return false;
     }
-    link->SetPath(win32::Widen(target).c_str());
-    link->SetArguments(win32::Widen(arguments).c_str());
-    link->SetWorkingDirectory(win32::Widen(workingFolder).c_str());
+    link->SetPath(win32::widen(target).c_str());
+    link->SetArguments(win32::widen(arguments).c_str());
+    link->SetWorkingDirectory(win32::widen(workingFolder).c_str());
     ComPtr<IPersistFile> file;
     if (FAILED(link->QueryInterface(IID_IPersistFile, file.putVoid()))) {
         return false;
     }
     // FALSE: the saved file does not become the object's current file.
-    return SUCCEEDED(file->Save(win32::Widen(linkPath).c_str(), FALSE));
+    return SUCCEEDED(file->Save(win32::widen(linkPath).c_str(), FALSE));
 }
 
 } // namespace quenvo::platform

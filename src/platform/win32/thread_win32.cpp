@@ -21,7 +21,7 @@ unsigned __stdcall runBody(void* argument) {
 
 } // namespace
 
-void StartThread(std::function<void()> body, std::size_t stackSize) {
+void startThread(std::function<void()> body, std::size_t stackSize) {
     if (stackSize > UINT_MAX) {
         throw std::system_error(EINVAL, std::generic_category(), "No se pudo iniciar un hilo");
     }

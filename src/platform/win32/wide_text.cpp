@@ -6,7 +6,7 @@
 
 namespace quenvo::platform::win32 {
 
-std::wstring Widen(std::string_view text) {
+std::wstring widen(std::string_view text) {
     if (text.empty() || text.size() > static_cast<std::size_t>(INT_MAX)) {
         return {};
     }
@@ -20,7 +20,7 @@ std::wstring Widen(std::string_view text) {
     return wide;
 }
 
-std::string Narrow(std::wstring_view text) {
+std::string narrow(std::wstring_view text) {
     if (text.empty() || text.size() > static_cast<std::size_t>(INT_MAX)) {
         return {};
     }

@@ -7,7 +7,7 @@
 
 namespace quenvo::platform::win32 {
 
-std::wstring Widen(std::string_view text);
-std::string Narrow(std::wstring_view text);
+std::wstring widen(std::string_view text);
+std::string narrow(std::wstring_view text);
 
 } // namespace quenvo::platform::win32

@@ -299,8 +299,8 @@ TEST_F(DownloadTest, TlsIsCheckedAgainstTheTrustedCas) {
 
 std::string sumOf(std::string_view bytes) {
     platform::Sha256 hash;
-    hash.Update(bytes.data(), bytes.size());
-    return hash.FinishHex();
+    hash.update(bytes.data(), bytes.size());
+    return hash.finishHex();
 }
 
 std::string upper(std::string text) {

@@ -6,8 +6,8 @@
 namespace quenvo::install {
 namespace {
 
-using formats::BuildCommandLine;
-using formats::SplitCommandLineArguments;
+using formats::buildCommandLine;
+using formats::splitCommandLineArguments;
 
 TEST(DerivedTexts, BaseNameAndExeName) {
     struct Case {
@@ -55,7 +55,7 @@ TEST(InstallPlan, CommandLineOfEachKind) {
     for (const auto& c : cases) {
         const auto plan = PlanInstall(c.job, kWindows);
         ASSERT_TRUE(plan && plan->start) << c.job.installKind;
-        EXPECT_EQ(BuildCommandLine(plan->start->program, plan->start->parameters), c.commandLine)
+        EXPECT_EQ(buildCommandLine(plan->start->program, plan->start->parameters), c.commandLine)
             << c.job.installKind << " " << c.job.fileName;
         EXPECT_FALSE(plan->copy);
         EXPECT_FALSE(plan->shortcut);
@@ -106,9 +106,9 @@ TEST(InstallPlan, OtherKindsAreSkipped) {
 }
 
 TEST(CommandLine, ProgramPathAlreadyQuotedStaysAsItIs) {
-    EXPECT_EQ(BuildCommandLine("\"C:\\a b\\s.exe\"", "/S"), "\"C:\\a b\\s.exe\" /S");
-    EXPECT_EQ(BuildCommandLine("C:\\a\"b.exe", ""), "C:\\a\"b.exe");
-    EXPECT_EQ(BuildCommandLine("C:\\s.exe", " "), "\"C:\\s.exe\"  ");
+    EXPECT_EQ(buildCommandLine("\"C:\\a b\\s.exe\"", "/S"), "\"C:\\a b\\s.exe\" /S");
+    EXPECT_EQ(buildCommandLine("C:\\a\"b.exe", ""), "C:\\a\"b.exe");
+    EXPECT_EQ(buildCommandLine("C:\\s.exe", " "), "\"C:\\s.exe\"  ");
 }
 
 TEST(CommandLine, SplitsByWindowsRules) {
@@ -138,7 +138,7 @@ TEST(CommandLine, SplitsByWindowsRules) {
         {"\"/i\" \"/tmp/dl dir/x.msi\" /qn", {"/i", "/tmp/dl dir/x.msi", "/qn"}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(SplitCommandLineArguments(c.text), c.arguments) << c.text;
+        EXPECT_EQ(splitCommandLineArguments(c.text), c.arguments) << c.text;
     }
 }
 

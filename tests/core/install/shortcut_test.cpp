@@ -9,7 +9,7 @@
 namespace quenvo::install {
 namespace {
 
-using formats::BuildShellLink;
+using formats::buildShellLink;
 
 namespace fs = std::filesystem;
 
@@ -69,14 +69,14 @@ TEST_F(DesktopShortcutTest, AnEmptyDesktopFolderWritesNothing) {
 }
 
 TEST(ShellLink, HeaderAndRefusedTexts) {
-    const auto link = BuildShellLink({"C:\\a.exe", "", ""});
+    const auto link = buildShellLink({"C:\\a.exe", "", ""});
     ASSERT_TRUE(link);
     // HeaderSize, then the ShellLink class identifier 00021401-0000-0000-C000-000000000046.
     EXPECT_EQ(link->substr(0, 20),
               std::string("\x4C\0\0\0\x01\x14\x02\0\0\0\0\0\xC0\0\0\0\0\0\0\x46", 20));
     EXPECT_EQ(link->substr(link->size() - 4), std::string(4, '\0'));
-    EXPECT_FALSE(BuildShellLink({"C:\\bad\xFF.exe", "", ""}));
-    EXPECT_FALSE(BuildShellLink({"C:\\a.exe", std::string(0x10000, 'a'), ""}));
+    EXPECT_FALSE(buildShellLink({"C:\\bad\xFF.exe", "", ""}));
+    EXPECT_FALSE(buildShellLink({"C:\\a.exe", std::string(0x10000, 'a'), ""}));
 }
 
 } // namespace

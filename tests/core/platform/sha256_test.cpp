@@ -19,18 +19,18 @@ const std::pair<std::string, const char*> kVectors[] = {
 TEST(Sha256Test, KnownVectorsWholeAndInPieces) {
     platform::Sha256 hash;
     for (const auto& [text, sum] : kVectors) {
-        hash.Update(text.data(), text.size());
-        EXPECT_EQ(hash.FinishHex(), sum);
+        hash.update(text.data(), text.size());
+        EXPECT_EQ(hash.finishHex(), sum);
         // After a finish the object starts over; pieces of any size give the same sum.
         for (std::size_t at = 0; at < text.size(); at += 777) {
-            hash.Update(text.data() + at, std::min<std::size_t>(777, text.size() - at));
+            hash.update(text.data() + at, std::min<std::size_t>(777, text.size() - at));
         }
-        EXPECT_EQ(hash.FinishHex(), sum);
+        EXPECT_EQ(hash.finishHex(), sum);
     }
-    hash.Update("junk", 4);
-    hash.Reset();
-    hash.Update("abc", 3);
-    EXPECT_EQ(hash.FinishHex(), kVectors[1].second);
+    hash.update("junk", 4);
+    hash.reset();
+    hash.update("abc", 3);
+    EXPECT_EQ(hash.finishHex(), kVectors[1].second);
 }
 
 } // namespace

@@ -194,8 +194,8 @@ TEST_F(DownloadRunTest, ProgressShowsRoundedPercentagesAndCancelsStoppedJobs) {
 
 std::string sumOf(const std::string& bytes) {
     platform::Sha256 hash;
-    hash.Update(bytes.data(), bytes.size());
-    return hash.FinishHex();
+    hash.update(bytes.data(), bytes.size());
+    return hash.finishHex();
 }
 
 TEST_F(DownloadRunTest, AFileThatFailsItsSumLeavesTheRunLikeAFailedDownload) {

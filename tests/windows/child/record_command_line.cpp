@@ -44,10 +44,10 @@ int main() {
     if (arguments == nullptr) {
         return 1;
     }
-    std::string record = quenvo::platform::win32::Narrow(commandLine);
+    std::string record = quenvo::platform::win32::narrow(commandLine);
     record.push_back('\0');
     for (int i = 1; i < count; ++i) {
-        record += quenvo::platform::win32::Narrow(arguments[i]);
+        record += quenvo::platform::win32::narrow(arguments[i]);
         record.push_back('\0');
     }
     LocalFree(arguments);

@@ -31,7 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path WindowsPath(const std::string& utf8) {
-    return fs::path(platform::win32::Widen(utf8));
+    return fs::path(platform::win32::widen(utf8));
 }
 
 // The text value `name` of an uninstall key of the machine (64-bit view); empty when absent.
@@ -43,7 +43,7 @@ std::string UninstallValue(const std::wstring& key, const wchar_t* name) {
                      nullptr, value, &size) != ERROR_SUCCESS) {
         return {};
     }
-    return platform::win32::Narrow(value);
+    return platform::win32::narrow(value);
 }
 
 // The message boxes seen so far, for the failure messages.
