@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 TEST(DemoPackages, EveryApplicationOfTheDemoCatalogueInstalls) {
     test::Sandbox sandbox;
     test::ScopedEnv prefix("WINEPREFIX", sandbox.path("prefix"));
-    const fs::path demo = fs::path(__FILE__).parent_path() / "../../../demo";
+    const fs::path demo = fs::path(QUENVO_SOURCE_DIR) / "demo";
     const InstallFolders folders{sandbox.path("www/packages") + "/",
                                  sandbox.path("prefix/drive_c/quenvo_portables") + "/", '/'};
     const std::string desktop = sandbox.path("prefix/drive_c/users/demo/Desktop");

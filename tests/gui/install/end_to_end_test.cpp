@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 // reconciled and the program ended.
 TEST(EndToEnd, SelectAllInstallsEveryDemoApplication) {
     test::Sandbox sandbox;
-    const fs::path demo = fs::path(__FILE__).parent_path() / "../../../demo";
+    const fs::path demo = fs::path(QUENVO_SOURCE_DIR) / "demo";
     test::StoreSurroundings surroundings(sandbox);
     ASSERT_TRUE(
         test::RunAndCapture({"bash", (demo / "make-prefix.sh").string(), sandbox.path("prefix")}));
