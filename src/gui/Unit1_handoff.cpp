@@ -1,6 +1,7 @@
 // The hand-off from the catalogue to the installer window.
 #include "Unit1.h"
 #include "Unit2.h"
+#include "core/catalogue/selection_summary.h"
 
 namespace quenvo {
 
@@ -11,28 +12,25 @@ void TForm1::BitBtn5Click() {
     InstallCount = 0;
     if (Form2 != nullptr) {
         Form2->ClearJobs();
-        catalogue().forEachShownNode([](CatalogNode& node) {
-            if (node.level() != 1 || node.checkState() != CheckState::Checked) {
-                return;
-            }
+        for (const CatalogNode* node : ChosenApplications(catalogue())) {
             TInstallJob& job = Form2->AddJob();
             job.Worker = nullptr;
-            job.SoftwareName = node.Entry.Name;
-            job.Url = node.Entry.DownloadUrl;
-            job.FileName = node.Entry.ExeName;
-            job.Status = node.Entry.Status;
-            job.InstallKind = node.Entry.Flag1;
-            job.InstallArgs = node.Entry.Flag2;
-            job.Flag3 = node.Entry.Flag3;
+            job.SoftwareName = node->Entry.Name;
+            job.Url = node->Entry.DownloadUrl;
+            job.FileName = node->Entry.ExeName;
+            job.Status = node->Entry.Status;
+            job.InstallKind = node->Entry.Flag1;
+            job.InstallArgs = node->Entry.Flag2;
+            job.Flag3 = node->Entry.Flag3;
             JoinRun(job);
-        });
+        }
     }
     hide();
     if (Form2 == nullptr) {
         return;
     }
     Form2->show();
-    Delay(2000);
+    Delay(static_cast<std::uint32_t>(Form2->options().handOffPause.count()));
     // Closing the installer window during the pause ends the program: nothing to start.
     if (ApplicationTerminating() || Form2 == nullptr) {
         return;

@@ -203,7 +203,7 @@ void TForm2::WorkerTerminated(TDownload& sender) {
         return;
     }
     SetProgressLine(QString::fromStdString(handOver.line));
-    Delay(2000);
+    Delay(static_cast<std::uint32_t>(options_.handOverPause.count()));
     if (ApplicationTerminating()) {
         return;
     }

@@ -35,6 +35,10 @@ extern std::int32_t InstallCount;
 
 // The installer window's fixed waits and what its hand-over starts.
 struct InstallerWindowOptions {
+    // The pause, with events, between showing the window and starting the downloads.
+    std::chrono::milliseconds handOffPause{2000};
+    // The pause, with events, between the last download and the start of installation.
+    std::chrono::milliseconds handOverPause{2000};
     // The close guard's wait, without events, for the cancelled workers.
     std::chrono::milliseconds closeWait{2000};
     install::InstallPauses installPauses;
@@ -50,6 +54,7 @@ class TForm2 : public QWidget {
     ~TForm2() override;
 
     Ui::TForm2& ui() { return *ui_; }
+    const InstallerWindowOptions& options() const { return options_; }
     QMenu* PopupMenu1() const { return popupMenu1_; }
     JobListModel& jobModel() { return *jobs_; }
     JobList& jobs() { return jobs_->jobs(); }

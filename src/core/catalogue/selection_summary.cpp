@@ -7,19 +7,27 @@
 
 namespace quenvo {
 
-SelectionSummary ComputeSelectionSummary(const CatalogTree& tree) {
-    SelectionSummary summary;
-    tree.forEachShownNode([&summary](CatalogNode& node) {
-        if (node.parent() != nullptr && node.checkState() == CheckState::Checked) {
-            ++summary.Count;
-            const std::int64_t size = StrToInt64(node.Entry.DownloadSizeBytes);
-            // Sizes from outside must not overflow the sum: it stops at the largest count.
-            if (__builtin_add_overflow(summary.Sum, size, &summary.Sum)) {
-                summary.Sum = size > 0 ? std::numeric_limits<std::int64_t>::max()
-                                       : std::numeric_limits<std::int64_t>::min();
-            }
+std::vector<CatalogNode*> ChosenApplications(const CatalogTree& tree) {
+    std::vector<CatalogNode*> chosen;
+    tree.forEachShownNode([&chosen](CatalogNode& node) {
+        if (node.level() == 1 && node.checkState() == CheckState::Checked) {
+            chosen.push_back(&node);
         }
     });
+    return chosen;
+}
+
+SelectionSummary ComputeSelectionSummary(const CatalogTree& tree) {
+    SelectionSummary summary;
+    for (const CatalogNode* node : ChosenApplications(tree)) {
+        ++summary.Count;
+        const std::int64_t size = StrToInt64(node->Entry.DownloadSizeBytes);
+        // Sizes from outside must not overflow the sum: it stops at the largest count.
+        if (__builtin_add_overflow(summary.Sum, size, &summary.Sum)) {
+            summary.Sum = size > 0 ? std::numeric_limits<std::int64_t>::max()
+                                   : std::numeric_limits<std::int64_t>::min();
+        }
+    }
     return summary;
 }
 

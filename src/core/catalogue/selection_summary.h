@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace quenvo {
 
@@ -15,7 +16,11 @@ struct SelectionSummary {
     std::int64_t Sum = 0;
 };
 
-// Walks the shown nodes below the top level; a ticked one adds its DownloadSizeBytes.
+// The applications the user has chosen, as the hand-off to the installer takes them: the
+// ticked applications that are shown, in tree order. The summary counts the same ones.
+std::vector<CatalogNode*> ChosenApplications(const CatalogTree& tree);
+
+// The chosen applications counted; each adds its DownloadSizeBytes.
 // A size that is not a signed 64-bit decimal integer raises InvalidIntegerError.
 SelectionSummary ComputeSelectionSummary(const CatalogTree& tree);
 

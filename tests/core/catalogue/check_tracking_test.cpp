@@ -112,7 +112,7 @@ TEST_F(TrackingTest, NodesBelowApplicationsHaveNoCheckBox) {
     EXPECT_EQ(deep->checkState(), U);
 }
 
-TEST_F(TrackingTest, SummaryCountsShownTickedApplicationsOnly) {
+TEST_F(TrackingTest, SummaryAndHandOffTakeTheShownTickedApplicationsOnly) {
     CatalogNode* hidden = category("Hidden", 2);
     CatalogNode* open = category("Open", 2);
     CatalogNode* closed = category("Closed", 3);
@@ -126,6 +126,12 @@ TEST_F(TrackingTest, SummaryCountsShownTickedApplicationsOnly) {
 
     tree.setExpanded(*closed, true);
     EXPECT_EQ(summary(), "4 Aplicaciones Seleccionadas (4 MB)");
+    // The installer receives the same applications, in tree order.
+    std::vector<std::string> chosen;
+    for (const CatalogNode* node : ChosenApplications(tree)) {
+        chosen.push_back(node->Entry.Name);
+    }
+    EXPECT_EQ(chosen, (std::vector<std::string>{"Open.0", "Closed.0", "Closed.1", "Closed.2"}));
 
     CheckAll(tree);
     for (CatalogNode* cat : {hidden, open, closed}) {

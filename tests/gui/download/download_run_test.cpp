@@ -38,7 +38,9 @@ class DownloadRunTest : public test::SandboxTest {
         TotalDownloads = CompletedDownloads = InstallTotal = InstallCount = 0;
         // No hash list unless a test serves one.
         CatalogUrl.clear();
-        form = new TForm2(nullptr, {.startInstallation = [this] { ++runnersStarted; }});
+        // No pause before installing: these tests watch the run, not the pause.
+        form = new TForm2(nullptr, {.handOverPause = std::chrono::milliseconds(0),
+                                    .startInstallation = [this] { ++runnersStarted; }});
         Form2 = form;
         QObject::connect(form, &TForm2::progressLineChanged,
                          [this](const QString& text) { lines.push_back(text); });

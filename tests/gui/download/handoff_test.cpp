@@ -28,7 +28,11 @@ class HandOffTest : public test::SandboxTest {
         server.setFile("b.exe", test::DownloadServer::Body(1 << 20, 2));
         catalogue.emplace("QUENVO_CATALOG_URL", server.url("/file/bdzal12.json"));
         Form1 = new TForm1();
-        Form2 = new TForm2(nullptr, {.startInstallation = [this] { ++runnersStarted; }});
+        // No pauses, and a short close wait: the test watches the hand-off and the close.
+        Form2 = new TForm2(nullptr, {.handOffPause = std::chrono::milliseconds(0),
+                                     .handOverPause = std::chrono::milliseconds(0),
+                                     .closeWait = std::chrono::milliseconds(200),
+                                     .startInstallation = [this] { ++runnersStarted; }});
         TotalDownloads = CompletedDownloads = InstallTotal = InstallCount = 7;
     }
     void TearDown() override {
@@ -120,7 +124,8 @@ TEST_F(HandOffTest, TickedShownApplicationsBecomeJobsAndClosingEndsPromptly) {
     QElapsedTimer clock;
     clock.start();
     Form2->close();
-    EXPECT_LT(clock.elapsed(), 3000);
+    // The close waits 200 ms, then at most 3 s for the workers; room for a loaded machine.
+    EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_EQ(TDownload::LiveCount(), 0u);
     EXPECT_TRUE(ApplicationTerminating());
     EXPECT_FALSE(Form1->isVisible());
