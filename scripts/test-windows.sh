@@ -8,6 +8,7 @@
 #   3. the MSI installed by msiexec, the installed store started (under Xvfb) until it has
 #      fetched its catalogue and shown its main window, and the MSI removed again.
 # Usage: bash scripts/test-windows.sh [build-folder]
+#   QUENVO_WERROR=ON  the store's own targets build with warnings as errors
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source=$(pwd)
@@ -20,7 +21,8 @@ if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DQUENVO_WINDOWS_DEPS="$deps" -DCMAKE_BUILD_TYPE=Release -DQUENVO_BUILD_BENCH=OFF "${launcher[@]}"
+  -DQUENVO_WINDOWS_DEPS="$deps" -DCMAKE_BUILD_TYPE=Release -DQUENVO_BUILD_BENCH=OFF \
+  -DQUENVO_WERROR="${QUENVO_WERROR:-OFF}" "${launcher[@]}"
 cmake --build "$build" -j2
 root=$(cd "$build" && pwd)
 bin=$root/bin
