@@ -59,8 +59,13 @@ int ClosedPort() {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof(address);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), static_cast<socklen_t>(sizeof(address)));
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    auto* name = reinterpret_cast<sockaddr*>(&address);
+    const bool bound = bind(fd, name, static_cast<socklen_t>(sizeof(address))) == 0 &&
+                       getsockname(fd, name, &length) == 0;
+    if (!bound) {
+        httplib::detail::close_socket(fd);
+        throw std::runtime_error("cannot find a free port");
+    }
     const int port = ntohs(address.sin_port);
     httplib::detail::close_socket(fd);
     return port;

@@ -26,7 +26,7 @@ std::string PortableExecutable(std::uint32_t signatureAt = 0x40, const std::stri
     image[0] = 'M';
     image[1] = 'Z';
     for (int i = 0; i < 4; ++i) {
-        image[static_cast<std::size_t>(0x3C + i)] = static_cast<char>(signatureAt >> (8 * i));
+        image[0x3C + static_cast<std::size_t>(i)] = static_cast<char>(signatureAt >> (8 * i));
     }
     image.resize(signatureAt);
     return image + std::string("PE\0\0", 4) + tail;

@@ -151,7 +151,7 @@ TEST(WineRegistryTest, HostileInputsEndCleanly) {
         reg("[K]\n\"v\"=\"\\x"),
         reg("[K]\n\"v\"=\"\\"),
         reg("[K]\n\"" + std::string(1 << 16, '\\')),
-        reg(std::string("[K]\n\"v\"=\"a\0b\"\n\"w\"=\"c\"\n", 23)),
+        reg(std::string("[K]\n\"v\"=\"a\0b\"\n\"w\"=\"c\"\n", 22)),
         reg(std::string(1 << 16, '[')),
         reg("[" +
             [] {
