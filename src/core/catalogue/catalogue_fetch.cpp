@@ -74,8 +74,10 @@ void FetchCatalogue(const std::string& url, const std::string& path, FetchLimits
         throw FetchError("No se pudo crear el archivo \"" + path + "\": " + std::strerror(errno));
     }
     platform::setExecutable(partial->file, false);
-    std::unique_ptr<std::FILE, FileCloser> file(partial->file);
+    // Declared before the open file, so that the file is closed before it is removed:
+    // Windows cannot remove a file that is still open.
     RemoveUnlessKept partialFile{partial->path};
+    std::unique_ptr<std::FILE, FileCloser> file(partial->file);
 
     net::EnsureCurlInitialised();
     std::unique_ptr<CURL, CurlCleanup> handle(curl_easy_init());
