@@ -40,6 +40,21 @@ std::string DownloadPercentStatus(std::int64_t current, std::int64_t total) {
            std::to_string(static_cast<long long>(std::nearbyint(percentage))) + "%";
 }
 
+std::string JobToolTip(const TInstallJob& job) {
+    std::string tip;
+    for (const std::string* note : {&job.DownloadError, &job.RetryNote, &job.CheckNote,
+                                    &job.InstallNote}) {
+        if (note->empty()) {
+            continue;
+        }
+        if (!tip.empty()) {
+            tip += '\n';
+        }
+        tip += *note;
+    }
+    return tip;
+}
+
 TInstallJob& JobList::append() {
     jobs_.push_back(std::make_unique<TInstallJob>());
     return *jobs_.back();

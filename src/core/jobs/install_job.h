@@ -33,13 +33,23 @@ struct TInstallJob {
     std::string Flag10;
     // Why the job's download failed, for the user to read; not a column.
     std::string DownloadError;
+    // While a failed transfer waits to be tried again: what happened and how many tries
+    // are left.
+    std::string RetryNote;
     // What the status cell's tooltip says when nothing failed: the SHA-256 check's outcome.
     std::string CheckNote;
+    // What the installation's end says beyond its status word: an exit code's meaning, a
+    // restart needed to finish.
+    std::string InstallNote;
 
     // The text of column i (0 to 13): SoftwareName to Flag10; nullptr for any other.
     const std::string* text(int column) const;
     static const char* columnCaption(int column);
 };
+
+// The status cell's tooltip: each non-empty note on a line of its own, the most pressing
+// first (a download error, a retry, the check, the installation's note).
+std::string JobToolTip(const TInstallJob& job);
 
 // The status words.
 inline constexpr std::string_view kStatusDownloading = "descargando";

@@ -57,11 +57,9 @@ QVariant JobListModel::data(const QModelIndex& index, int role) const {
         const std::string* text = job.text(index.column());
         return text != nullptr ? QString::fromStdString(*text) : QVariant();
     }
-    if (role == Qt::ToolTipRole && !job.DownloadError.empty()) {
-        return QString::fromStdString(job.DownloadError);
-    }
-    if (role == Qt::ToolTipRole && !job.CheckNote.empty()) {
-        return QString::fromStdString(job.CheckNote);
+    if (role == Qt::ToolTipRole) {
+        const std::string tip = JobToolTip(job);
+        return tip.empty() ? QVariant() : QVariant(QString::fromStdString(tip));
     }
     return {};
 }
