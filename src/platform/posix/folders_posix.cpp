@@ -1,11 +1,14 @@
 #include "platform/folders.h"
 #include "platform/formats/ascii_text.h"
+#include "platform/sha256.h"
 #include "platform/wine_prefix.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -42,6 +45,74 @@ bool isPrivateFolderOfOurs(const std::string& path) {
 std::string& programFolderOverride() {
     static std::string path;
     return path;
+}
+
+std::string homeFolder() {
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+        return home;
+    }
+    // A service started without HOME still has an entry in the user database.
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+        found != nullptr && found->pw_dir != nullptr) {
+        return found->pw_dir;
+    }
+    return {};
+}
+
+// An XDG base folder: the variable's value when it is an absolute path, else its default
+// under the home folder. Relative values are ignored as the XDG rules ask, since they
+// would move with the current folder.
+std::string xdgFolder(const char* variable, const char* underHome) {
+    if (const char* value = std::getenv(variable); value != nullptr && value[0] == '/') {
+        return value;
+    }
+    const std::string home = homeFolder();
+    return home.empty() ? std::string() : withSeparator(home) + underHome;
+}
+
+// Makes `path` and every missing folder above it, new ones private; folders that exist
+// keep their modes.
+void makePrivateFolders(const std::string& path) {
+    std::string partial;
+    std::size_t start = 0;
+    while (start < path.size()) {
+        const std::size_t slash = path.find('/', start + 1);
+        partial = path.substr(0, slash);
+        if (!partial.empty() && partial != "/" && mkdir(partial.c_str(), 0700) != 0 &&
+            errno != EEXIST) {
+            return;
+        }
+        if (slash == std::string::npos) {
+            return;
+        }
+        start = slash;
+    }
+}
+
+// The key of the managed prefix: the same prefix written with a final slash, "." or ".."
+// parts, or relative to the current folder keeps one data folder.
+std::string prefixKey() {
+    std::error_code error;
+    fs::path prefix = fs::absolute(fs::path(winePrefix()), error).lexically_normal();
+    std::string text = prefix.string();
+    while (text.size() > 1 && text.back() == '/') {
+        text.pop_back();
+    }
+    Sha256 hash;
+    hash.update(text.data(), text.size());
+    return hash.finishHex().substr(0, 16);
+}
+
+std::string makeStoreFolder(const std::string& base, const std::string& relative) {
+    if (base.empty()) {
+        return {};
+    }
+    const std::string folder = withSeparator(base) + relative;
+    makePrivateFolders(folder);
+    return withSeparator(folder);
 }
 
 } // namespace
@@ -102,6 +173,14 @@ std::string prepareDownloadFolder(const std::string& temporary) {
 
 std::string portableProgramsFolder() {
     return withSeparator(hostPathForWindowsPath("c:\\quenvo_portables\\"));
+}
+
+std::string storeDataFolder() {
+    return makeStoreFolder(xdgFolder("XDG_DATA_HOME", ".local/share"), "quenvo/" + prefixKey());
+}
+
+std::string runLogFolder() {
+    return makeStoreFolder(xdgFolder("XDG_STATE_HOME", ".local/state"), "quenvo/logs");
 }
 
 bool createFolder(const std::string& path) {

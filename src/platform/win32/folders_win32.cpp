@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <knownfolders.h>
+#include <shlobj.h>
 #include <vector>
 
 namespace quenvo::platform {
@@ -83,6 +85,49 @@ bool deleteTree(const std::wstring& folder) {
     return RemoveDirectoryW(folder.c_str()) != 0;
 }
 
+// The machine's ProgramData folder: the shell's known folder, else the variable that
+// Windows sets to it; empty when neither names one.
+std::wstring programDataFolder() {
+    PWSTR known = nullptr;
+    std::wstring path;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_ProgramData, 0, nullptr, &known))) {
+        path = known;
+    }
+    CoTaskMemFree(known);
+    if (path.empty()) {
+        const DWORD needed = GetEnvironmentVariableW(L"ProgramData", nullptr, 0);
+        if (needed > 0) {
+            path.resize(needed);
+            const DWORD length = GetEnvironmentVariableW(L"ProgramData", path.data(), needed);
+            path.resize(length < needed ? length : 0);
+        }
+    }
+    return path;
+}
+
+// Makes `folder` under `base` (which exists), one level after another; the folders take
+// the permissions they inherit from ProgramData.
+std::string makeFolderUnder(const std::wstring& base, const std::wstring& relative) {
+    if (base.empty()) {
+        return {};
+    }
+    std::wstring folder = withoutFinalSeparators(base);
+    std::size_t start = 0;
+    while (start < relative.size()) {
+        std::size_t end = relative.find(L'\\', start);
+        if (end == std::wstring::npos) {
+            end = relative.size();
+        }
+        if (folder.back() != L'\\') {
+            folder += L'\\';
+        }
+        folder += relative.substr(start, end - start);
+        CreateDirectoryW(folder.c_str(), nullptr);
+        start = end + 1;
+    }
+    return withSeparator(win32::narrow(folder));
+}
+
 } // namespace
 
 char pathSeparator() {
@@ -149,6 +194,14 @@ std::string prepareDownloadFolder(const std::string& temporary) {
 
 std::string portableProgramsFolder() {
     return "c:\\quenvo_portables\\";
+}
+
+std::string storeDataFolder() {
+    return makeFolderUnder(programDataFolder(), L"Quenvo");
+}
+
+std::string runLogFolder() {
+    return makeFolderUnder(programDataFolder(), L"Quenvo\\logs");
 }
 
 bool createFolder(const std::string& path) {
