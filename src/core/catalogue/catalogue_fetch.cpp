@@ -1,8 +1,8 @@
 #include "core/catalogue/catalogue_fetch.h"
 
+#include "core/common/file_replacement.h"
 #include "core/net/curl_setup.h"
 #include "platform/clock.h"
-#include "platform/files.h"
 
 #include <cerrno>
 #include <chrono>
@@ -18,23 +18,8 @@ namespace quenvo {
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
 struct CurlCleanup {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-
-// Removes a file that was not kept when it goes out of scope.
-struct RemoveUnlessKept {
-    std::string Path;
-    bool Keep = false;
-    ~RemoveUnlessKept() {
-        if (!Keep) {
-            std::error_code ignored;
-            std::filesystem::remove(Path, ignored);
-        }
-    }
 };
 
 struct Sink {
@@ -66,18 +51,10 @@ std::size_t writeToFile(char* data, std::size_t size, std::size_t count, void* u
 void FetchCatalogue(const std::string& url, const std::string& path, FetchLimits limits) {
     // The response goes to a file of its own beside the catalogue; only a whole 200 answer
     // takes the catalogue's place, so a failed or cut-off fetch leaves the last good one.
-    const std::filesystem::path target(path);
-    const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
-    std::optional<platform::NewFile> partial =
-        platform::createUniqueFile(folder, target.filename().string() + ".");
-    if (!partial) {
+    FileReplacement partial(path);
+    if (!partial.isOpen()) {
         throw FetchError("No se pudo crear el archivo \"" + path + "\": " + std::strerror(errno));
     }
-    platform::setExecutable(partial->file, false);
-    // Declared before the open file, so that the file is closed before it is removed:
-    // Windows cannot remove a file that is still open.
-    RemoveUnlessKept partialFile{partial->path};
-    std::unique_ptr<std::FILE, FileCloser> file(partial->file);
 
     net::EnsureCurlInitialised();
     std::unique_ptr<CURL, CurlCleanup> handle(curl_easy_init());
@@ -85,7 +62,7 @@ void FetchCatalogue(const std::string& url, const std::string& path, FetchLimits
         throw FetchError("No se pudo iniciar el cliente HTTP");
     }
     CURL* curl = handle.get();
-    Sink sink{file.get(), curl};
+    Sink sink{partial.file(), curl};
     char errorText[CURL_ERROR_SIZE] = {};
     net::ApplyTransferDefaults(curl);
     net::ApplyStallLimits(curl, limits.ConnectSeconds, limits.StallSeconds);
@@ -109,10 +86,9 @@ void FetchCatalogue(const std::string& url, const std::string& path, FetchLimits
         throw FetchError("Respuesta inesperada del servidor: código " + std::to_string(status) +
                          " (" + url + ")");
     }
-    if (std::fclose(file.release()) != 0 || !platform::replaceFile(partial->path, path)) {
+    if (!partial.commit()) {
         throw FetchError("No se pudo escribir el archivo \"" + path + "\"");
     }
-    partialFile.Keep = true;
 }
 
 std::optional<std::string> LastGoodCatalogueNote(const std::string& path) {
