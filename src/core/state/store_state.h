@@ -1,0 +1,67 @@
+// What the store remembers between runs, kept in its state file ("state.json" in its data
+// folder): per application, the last installation it made and the user's choices about
+// updates. Other features keep their own members in the same file; a rewrite keeps them.
+// Read and written on the GUI thread.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quenvo {
+
+// An installation the store made and saw finish with success.
+struct InstallRecord {
+    // The installer's file name, as the catalogue gave it.
+    std::string file;
+    // The version the catalogue listed for it.
+    std::string catalogueVersion;
+    // The version the installed program's uninstall entry declared right afterwards; empty
+    // when no entry matched.
+    std::string registryVersion;
+};
+
+struct ApplicationState {
+    std::optional<InstallRecord> lastInstall;
+    // "Omitir esta version": the catalogue version not to offer; empty for none.
+    std::string skippedVersion;
+    // "No buscar actualizaciones": never offered as an update.
+    bool held = false;
+
+    bool empty() const { return !lastInstall && skippedVersion.empty() && !held; }
+};
+
+struct StoreState {
+    // By the application's name in the catalogue.
+    std::map<std::string, ApplicationState> applications;
+    // The members of the file that this version does not know, in the file's order, each
+    // with its value as JSON text.
+    std::vector<std::pair<std::string, std::string>> otherMembers;
+};
+
+struct LoadedStoreState {
+    StoreState state;
+    // Set when the file was damaged: what the user is told. The file has then been set
+    // aside and `state` is empty.
+    std::string warning;
+};
+
+inline constexpr const char* kStoreStateFormat = "quenvo-state";
+inline constexpr int kStoreStateFormatVersion = 1;
+
+// Reads the state file at `path`. A missing file gives an empty state. A file that cannot
+// be read, is not JSON, or does not hold the store's state is damaged: it is renamed beside
+// itself to "<name>.damaged-<YYYYMMDD-HHMMSS>" (with "-2", "-3"... when that name is taken)
+// and the load gives an empty state and a warning.
+LoadedStoreState LoadStoreState(const std::string& path);
+
+// The state as the file holds it.
+std::string StoreStateJson(const StoreState& state);
+
+// Writes the state to `path` in one step (the old file stays whole until the new one is
+// complete). False when it cannot be written.
+bool SaveStoreState(const std::string& path, const StoreState& state);
+
+} // namespace quenvo
