@@ -37,6 +37,7 @@ void MarkInstalled(CatalogTree& tree, const std::vector<TInstalledProgram>& inve
         if (row != InstalledNameIndex::kNotFound) {
             entry.IsInstalled = "si";
             entry.Installed = "si (" + inventory[row].Version + ")";
+            entry.CurrentVersion = inventory[row].Version;
         }
         entry.DownloadSize = FormatSize(StrToInt64(entry.DownloadSizeBytes), decimalSeparator);
     });

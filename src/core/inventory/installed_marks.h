@@ -28,7 +28,8 @@ class InstalledNameIndex {
 
 // For every application of the tree in pre-order (hidden ones included): when its
 // upper-cased SearchName is in the upper-cased name of an inventory row, the first such
-// row marks it: IsInstalled "si", Installed "si (" + the row's version + ")". Then
+// row marks it: IsInstalled "si", Installed "si (" + the row's version + ")" and
+// CurrentVersion the row's version, which the update offers compare. Then
 // DownloadSize := FormatSize of DownloadSizeBytes. A DownloadSizeBytes that is not a
 // 64-bit integer raises InvalidIntegerError there, leaving that entry's size and every
 // later entry untouched.
