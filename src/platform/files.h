@@ -20,6 +20,11 @@ struct NewFile {
 // with `stem`. Nobody else can have opened it. Nothing when it cannot be created.
 std::optional<NewFile> createUniqueFile(const std::string& folder, const std::string& stem);
 
+// Creates the file `path`, which must not exist yet (a link in its place counts as existing
+// and is not followed), open for writing in binary mode. Others may read it while it is
+// open; on POSIX systems it is private to its owner. Nothing when it cannot be created.
+std::optional<NewFile> createNewFile(const std::string& path);
+
 // Gives an open file the permissions of a program (or of a plain document) where the
 // system keeps such a permission; elsewhere it does nothing.
 void setExecutable(std::FILE* file, bool executable);

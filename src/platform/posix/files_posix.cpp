@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <system_error>
@@ -31,6 +32,20 @@ std::optional<NewFile> createUniqueFile(const std::string& folder, const std::st
         return std::nullopt;
     }
     return NewFile{file, std::string(name.data())};
+}
+
+std::optional<NewFile> createNewFile(const std::string& path) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    std::FILE* file = fdopen(fd, "wb");
+    if (file == nullptr) {
+        close(fd);
+        unlink(path.c_str());
+        return std::nullopt;
+    }
+    return NewFile{file, path};
 }
 
 void setExecutable(std::FILE* file, bool executable) {

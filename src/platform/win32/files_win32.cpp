@@ -51,6 +51,29 @@ std::optional<NewFile> createUniqueFile(const std::string& folder, const std::st
     return std::nullopt;
 }
 
+std::optional<NewFile> createNewFile(const std::string& path) {
+    const std::wstring wide = win32::widen(path);
+    // CREATE_NEW fails when the name exists, a link or junction included.
+    HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY | _O_WRONLY);
+    if (fd < 0) {
+        CloseHandle(handle);
+        DeleteFileW(wide.c_str());
+        return std::nullopt;
+    }
+    std::FILE* file = _fdopen(fd, "wb");
+    if (file == nullptr) {
+        _close(fd);
+        DeleteFileW(wide.c_str());
+        return std::nullopt;
+    }
+    return NewFile{file, path};
+}
+
 void setExecutable(std::FILE*, bool) {}
 
 bool replaceFile(const std::string& from, const std::string& to) {
