@@ -242,16 +242,15 @@ TEST_F(RunLogTest, AReplacedLogStaysOpenForWhoeverHoldsIt) {
     SetCurrentRunLog(nullptr);
 }
 
-TEST_F(RunLogTest, InTheLogFolderOfTheMachine) {
 #ifndef _WIN32
+// On Windows the log folder is the machine's ProgramData, which no test may point elsewhere.
+TEST_F(RunLogTest, InTheLogFolderOfTheMachine) {
     const test::ScopedEnv state("XDG_STATE_HOME", sandbox.path("estado"));
     RunLog log(platform::runLogFolder());
     ASSERT_TRUE(log.isOpen());
     EXPECT_EQ(fs::path(log.path()).parent_path(), fs::path(sandbox.path("estado/quenvo/logs")));
-#else
-    GTEST_SKIP() << "on Windows the log folder is the machine's ProgramData, not a sandbox";
-#endif
 }
+#endif
 
 TEST(RunLogNameTest, OnlyTheNamesOfRunLogs) {
     const std::pair<const char*, bool> cases[] = {
