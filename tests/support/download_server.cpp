@@ -1,6 +1,8 @@
 #include "support/download_server.h"
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 namespace quenvo::test {
@@ -130,6 +132,47 @@ DownloadServer::DownloadServer(HttpServer::Kind kind) : server_(kind) {
                                      return sink.write(piece.data(), piece.size());
                                  });
     });
+    http.Get(R"(/faulty/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
+        record(req);
+        answerRangesOurselves(req);
+        const std::optional<Fault> fault =
+            req.has_header("User-Agent") ? nextFault(req.matches[1]) : std::nullopt;
+        if (fault && fault->Status != 0) {
+            res.status = fault->Status;
+            if (!fault->RetryAfter.empty()) {
+                res.set_header("Retry-After", fault->RetryAfter);
+            }
+            return;
+        }
+        const std::string body = file(req.matches[1]);
+        std::size_t start = 0;
+        if ((!fault || !fault->IgnoreRange) && req.has_header("Range") &&
+            parseRange(req.get_header_value("Range"), body.size(), start)) {
+            res.status = 206;
+            res.set_header("Content-Range", "bytes " + std::to_string(start) + "-" +
+                                                std::to_string(body.size() - 1) + "/" +
+                                                std::to_string(body.size()));
+        }
+        if (!fault) {
+            res.set_content(body.substr(start), "application/octet-stream");
+            return;
+        }
+        auto rest = std::make_shared<std::string>(body.substr(start));
+        const std::size_t cut = std::min(fault->CutAfter, rest->size());
+        const bool stall = fault->Stall;
+        res.set_content_provider(
+            rest->size(), "application/octet-stream",
+            [this, rest, cut, stall](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                if (offset < cut) {
+                    return sink.write(rest->data() + offset, cut - offset);
+                }
+                const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+                while (stall && !released_.load() && std::chrono::steady_clock::now() < giveUp) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+                return false;
+            });
+    });
     server_.start();
 }
 
@@ -141,6 +184,22 @@ DownloadServer::~DownloadServer() {
 void DownloadServer::setFile(const std::string& name, std::string content) {
     const std::lock_guard lock(mutex_);
     files_[name] = std::move(content);
+}
+
+void DownloadServer::setFaults(const std::string& name, std::vector<Fault> faults) {
+    const std::lock_guard lock(mutex_);
+    faults_[name] = std::deque<Fault>(faults.begin(), faults.end());
+}
+
+std::optional<Fault> DownloadServer::nextFault(const std::string& name) {
+    const std::lock_guard lock(mutex_);
+    std::deque<Fault>& left = faults_[name];
+    if (left.empty()) {
+        return std::nullopt;
+    }
+    Fault fault = left.front();
+    left.pop_front();
+    return fault;
 }
 
 std::string DownloadServer::file(const std::string& name) const {
@@ -158,6 +217,17 @@ void DownloadServer::record(const httplib::Request& request) {
 std::vector<SeenRequest> DownloadServer::requests() const {
     const std::lock_guard lock(mutex_);
     return requests_;
+}
+
+std::vector<SeenRequest> DownloadServer::transfers(const std::string& path) const {
+    const std::lock_guard lock(mutex_);
+    std::vector<SeenRequest> seen;
+    for (const SeenRequest& request : requests_) {
+        if (request.Path == path && !request.UserAgent.empty()) {
+            seen.push_back(request);
+        }
+    }
+    return seen;
 }
 
 std::string DownloadServer::Body(std::size_t size, unsigned seed) {

@@ -6,9 +6,12 @@
 #include "support/http_server.h"
 
 #include <atomic>
+#include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quenvo::test {
@@ -17,6 +20,41 @@ struct SeenRequest {
     std::string Path;
     std::string Range;
     std::string UserAgent;
+};
+
+// What one transfer of a /faulty/ file meets instead of the file.
+struct Fault {
+    // An answer with this status and no body; 0: the file's answer, maybe cut short.
+    int Status = 0;
+    std::string RetryAfter;
+    // The bytes of the body sent before the connection drops; npos: all of them.
+    std::size_t CutAfter = std::string::npos;
+    // After those bytes, nothing until the client gives up (or three seconds have passed).
+    bool Stall = false;
+    // The whole file with 200, whatever range was asked for.
+    bool IgnoreRange = false;
+
+    static Fault status(int code, std::string retryAfter = {}) {
+        Fault fault;
+        fault.Status = code;
+        fault.RetryAfter = std::move(retryAfter);
+        return fault;
+    }
+    static Fault cut(std::size_t after) {
+        Fault fault;
+        fault.CutAfter = after;
+        return fault;
+    }
+    static Fault stall(std::size_t after) {
+        Fault fault = cut(after);
+        fault.Stall = true;
+        return fault;
+    }
+    static Fault wholeFile(std::size_t cutAfter = std::string::npos) {
+        Fault fault = cut(cutAfter);
+        fault.IgnoreRange = true;
+        return fault;
+    }
 };
 
 class DownloadServer {
@@ -32,12 +70,19 @@ class DownloadServer {
     //   /announce/<n> a file of n bytes (any size, none of it stored) whose body, from the
     //             start or from a "bytes=a-b" range with 206, comes 1 KiB every 50 ms
     //             for 1.5 s and is then dropped
+    //   /faulty/  as /file/, but each transfer first meets the next fault set with
+    //             `setFaults`; the worker's size probe (a request without a User-Agent)
+    //             meets none and gets the file's answer
     explicit DownloadServer(HttpServer::Kind kind = HttpServer::Kind::Plain);
     ~DownloadServer();
 
     void setFile(const std::string& name, std::string content);
+    // The faults that the next transfers of /faulty/<name> meet, one each, in order.
+    void setFaults(const std::string& name, std::vector<Fault> faults);
     std::string url(const std::string& path) const { return server_.url(path); }
     std::vector<SeenRequest> requests() const;
+    // The requests for `path` that carry a User-Agent: the transfers, without the probe.
+    std::vector<SeenRequest> transfers(const std::string& path) const;
     // Ends every stalled body.
     void release() { released_.store(true); }
 
@@ -46,11 +91,14 @@ class DownloadServer {
 
   private:
     std::string file(const std::string& name) const;
+    // The next fault for a transfer of `name`, if one is left.
+    std::optional<Fault> nextFault(const std::string& name);
     void record(const httplib::Request& request);
 
     HttpServer server_;
     mutable std::mutex mutex_;
     std::map<std::string, std::string> files_;
+    std::map<std::string, std::deque<Fault>> faults_;
     std::vector<SeenRequest> requests_;
     std::atomic<bool> released_{false};
 };

@@ -153,6 +153,8 @@ struct BodySink {
     bool Started = false;
     long RejectedStatus = 0;
     std::string Failure;
+    // The last answer's Retry-After, for a busy server's wait.
+    std::string RetryAfter;
 };
 
 std::size_t bodyHeader(char* data, std::size_t size, std::size_t count, void* user) {
@@ -162,6 +164,9 @@ std::size_t bodyHeader(char* data, std::size_t size, std::size_t count, void* us
     std::string_view value;
     if (line.starts_with("HTTP/")) {
         sink->ContentRangeStart = -1;
+        sink->RetryAfter.clear();
+    } else if (headerValue(line, "Retry-After", value)) {
+        sink->RetryAfter = value;
     } else if (headerValue(line, "Content-Range", value) && value.starts_with("bytes ")) {
         value.remove_prefix(6);
         std::int64_t start = 0;
@@ -290,6 +295,10 @@ void TDownload::Cancel() {
     if (multi_ != nullptr) {
         curl_multi_wakeup(multi_);
     }
+    // Notified under the lock: a worker between its check of the flag and its wait would
+    // otherwise sleep through the whole wait.
+    const std::lock_guard lock(wakeMutex_);
+    wake_.notify_all();
 }
 
 bool TDownload::CancelIfLive(const TDownload* worker) {
@@ -442,6 +451,52 @@ void TDownload::HandleWrite(std::int64_t position) {
 }
 
 void TDownload::TransferBody() {
+    for (;;) {
+        std::unique_ptr<TDownloadStream> stream;
+        std::optional<PassingFault> fault = Attempt(stream);
+        if (cancelled_.load()) {
+            return;
+        }
+        if (!fault) {
+            Complete(stream);
+            return;
+        }
+        if (retries_ >= Retry.Waits.size()) {
+            throw std::runtime_error(fault->Message);
+        }
+        // Closed during the wait: the bytes kept are on disk, and the next attempt reads
+        // them back into its hash before it goes on.
+        stream.reset();
+        const std::chrono::milliseconds wait = ChooseRetryWait(Retry, retries_, fault->RetryAfter);
+        if (OnDownloadRetry) {
+            const std::string note = RetryNote(fault->Fault, wait, Retry.Waits.size() - retries_);
+            Raise([this, &note] { OnDownloadRetry(*this, note); });
+        }
+        if (!WaitForRetry(wait)) {
+            return;
+        }
+        ++retries_;
+        if (OnDownloadRetry) {
+            Raise([this] { OnDownloadRetry(*this, std::string()); });
+        }
+        // A size the probe could not learn (the server was down then too) makes a retry
+        // start over; with it, the retry asks for the rest only.
+        if (totalSize_ <= 0) {
+            ProbeSize();
+        }
+        if (cancelled_.load()) {
+            return;
+        }
+    }
+}
+
+bool TDownload::WaitForRetry(std::chrono::milliseconds wait) {
+    std::unique_lock lock(wakeMutex_);
+    return !wake_.wait_for(lock, wait, [this] { return cancelled_.load(); });
+}
+
+std::optional<TDownload::PassingFault>
+TDownload::Attempt(std::unique_ptr<TDownloadStream>& stream) {
     namespace fs = std::filesystem;
     std::error_code error;
     const bool exists = fs::is_regular_file(targetFile_, error);
@@ -453,7 +508,7 @@ void TDownload::TransferBody() {
         currentSize_ = 0;
         file = std::make_unique<TFileStream>(targetFile_, TFileStream::Mode::Create);
     }
-    auto stream = std::make_unique<TDownloadStream>(std::move(file));
+    stream = std::make_unique<TDownloadStream>(std::move(file));
     stream->OnWriteStream = [this](TDownloadStream&, std::int64_t position) {
         HandleWrite(position);
     };
@@ -493,25 +548,38 @@ void TDownload::TransferBody() {
 
     const auto result = static_cast<CURLcode>(Perform(easy.Handle));
     if (cancelled_.load()) {
-        return;
+        return std::nullopt;
     }
     long status = 0;
     curl_easy_getinfo(easy.Handle, CURLINFO_RESPONSE_CODE, &status);
     if (sink.RejectedStatus != 0 || (result == CURLE_OK && status != 200 && status != 206)) {
-        throw std::runtime_error("Respuesta inesperada del servidor: código " +
-                                 std::to_string(status));
+        std::string message = "Respuesta inesperada del servidor: código " + std::to_string(status);
+        std::string fault = PassingStatusFault(status);
+        if (fault.empty()) {
+            throw std::runtime_error(message);
+        }
+        return PassingFault{std::move(fault), std::move(message), sink.RetryAfter};
     }
     if (!sink.Failure.empty()) {
         throw std::runtime_error(sink.Failure);
     }
     if (result != CURLE_OK) {
-        throw std::runtime_error(std::string("No se pudo descargar el archivo: ") +
-                                 (errorText[0] != '\0' ? errorText : curl_easy_strerror(result)));
+        std::string message = std::string("No se pudo descargar el archivo: ") +
+                              (errorText[0] != '\0' ? errorText : curl_easy_strerror(result));
+        std::string fault = PassingTransferFault(result);
+        if (fault.empty()) {
+            throw std::runtime_error(message);
+        }
+        return PassingFault{std::move(fault), std::move(message), {}};
     }
     // A whole answer with an empty body still replaces the file.
     if (!sink.Started && status == 200 && !stream->SetSize(0)) {
         throw std::runtime_error("No se pudo escribir el archivo descargado");
     }
+    return std::nullopt;
+}
+
+void TDownload::Complete(std::unique_ptr<TDownloadStream>& stream) {
     if (!static_cast<TFileStream&>(stream->TargetStream()).Flush()) {
         throw std::runtime_error("No se pudo escribir el archivo descargado");
     }

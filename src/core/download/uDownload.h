@@ -2,17 +2,23 @@
 // Threads: the owner (the GUI thread) creates a worker, attaches its handlers, calls
 // Download once and may call Cancel until the worker's termination handler has returned.
 // The worker raises every event through the injected Synchronize function, which runs the
-// call on the owner's thread and waits; after OnTerminate it frees itself.
+// call on the owner's thread and waits; after OnTerminate it frees itself. Its waits
+// between attempts are on its own thread too, and Cancel ends them at once.
 #pragma once
 
 #include "core/download/download_stream.h"
+#include "core/download/retry_policy.h"
 #include "core/download/sha256_list_fetch.h"
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,6 +39,9 @@ class TDownload {
         TDownload& sender, const std::string& url, const std::string& file, std::int32_t current,
         std::int32_t total, std::int32_t elapsed, std::int32_t remaining, std::int32_t speed)>;
     using TOnDownloadError = std::function<void(TDownload& sender, const std::string& message)>;
+    // A passing fault: the note says what happened, how long the worker waits and how many
+    // attempts are left. When the wait is over the event comes again with an empty note.
+    using TOnDownloadRetry = std::function<void(TDownload& sender, const std::string& note)>;
     using TNotifyEvent = std::function<void(TDownload& sender)>;
 
     static constexpr const char* kUserAgent = "Mozilla/5.0 (compatible; fpweb)";
@@ -46,12 +55,16 @@ class TDownload {
     TOnDownloadProgress OnDownloadProgress;
     TOnDownloadError OnDownloadError;
     TNotifyEvent OnDownloadCompleted;
+    TOnDownloadRetry OnDownloadRetry;
     // Raised after the thread body has ended, whatever the outcome; the worker frees
     // itself when this returns.
     TNotifyEvent OnTerminate;
     // A connection that cannot be made, or that delivers nothing, for this long fails.
     long ConnectSeconds = 60;
     long StallSeconds = 60;
+    // A refused, cut or stalled connection, or a busy server (RetryPolicy), is tried again
+    // after a wait, from where the file stops; any other failure is final at once.
+    RetryPolicy Retry;
     // The run's hash list, when it has one: the download is hashed as it is written and,
     // once complete, checked against the sum that the list gives for the target file's
     // name. A file whose sum differs, or that the list contradicts itself about, is
@@ -88,12 +101,30 @@ class TDownload {
     const std::string& ErrorMessage() const { return errorMessage_; }
     // After completion: kVerifiedNote when the hash list vouched for the file, else empty.
     const std::string& CheckNote() const { return checkNote_; }
+    // The attempts made after the first so far.
+    std::size_t Retries() const { return retries_; }
 
   private:
     ~TDownload();
 
+    // What made an attempt fail when it may pass: the note's words, the message the failure
+    // gives when no retry is left, and the server's Retry-After.
+    struct PassingFault {
+        std::string Fault;
+        std::string Message;
+        std::string RetryAfter;
+    };
+
     void Execute();
+    // Attempts the transfer until it completes, fails for good or is cancelled.
     void TransferBody();
+    // One request for what the file still lacks. Empty when the body arrived whole (or the
+    // worker was cancelled), with the stream left open for the check; throws a final failure.
+    std::optional<PassingFault> Attempt(std::unique_ptr<TDownloadStream>& stream);
+    // Waits before the next attempt; false when Cancel ended the wait.
+    bool WaitForRetry(std::chrono::milliseconds wait);
+    // Checks the finished file and raises the completion.
+    void Complete(std::unique_ptr<TDownloadStream>& stream);
     // Compares the finished file's hash with the list; throws when they disagree, after
     // deleting the file. False when the worker was cancelled while waiting for the list.
     bool CheckSum(std::unique_ptr<TDownloadStream>& stream);
@@ -111,6 +142,10 @@ class TDownload {
     Synchronize synchronize_;
     CURLM* multi_ = nullptr;
     std::atomic<bool> cancelled_{false};
+    // Wakes a wait between attempts when the worker is cancelled.
+    std::mutex wakeMutex_;
+    std::condition_variable wake_;
+    std::size_t retries_ = 0;
 
     std::string sourceUrl_;
     std::string requestUrl_;

@@ -32,15 +32,21 @@ struct Outcome {
     std::int64_t TotalSize = -1;
     bool Completed = false;
     bool Terminated = false;
+    // Every retry event in order: a note when a wait begins, "" when it ends.
+    std::vector<std::string> RetryEvents;
+    // The worker's count when it completed or failed.
+    std::size_t Retries = 0;
 };
 
-// One worker whose events run on its own thread and are recorded here.
+// One worker whose events run on its own thread and are recorded here. Its retries come
+// without waits unless a test sets them.
 class Watched {
   public:
     explicit Watched(long stallSeconds = 60, std::shared_ptr<Sha256ListFetch> sums = nullptr)
         : worker_(new TDownload()) {
         worker_->StallSeconds = stallSeconds;
         worker_->Sha256Sums = std::move(sums);
+        worker_->Retry.Waits.assign(3, 0ms);
         worker_->OnDownloadProgress = [this](TDownload& sender, const std::string&,
                                              const std::string&, std::int32_t, std::int32_t total,
                                              std::int32_t, std::int32_t, std::int32_t) {
@@ -55,12 +61,19 @@ class Watched {
             const std::lock_guard lock(mutex_);
             outcome_.Error = message;
             outcome_.TotalSize = sender.TotalSize();
+            outcome_.Retries = sender.Retries();
         };
         worker_->OnDownloadCompleted = [this](TDownload& sender) {
             const std::lock_guard lock(mutex_);
             outcome_.Completed = true;
             outcome_.TotalSize = sender.TotalSize();
             outcome_.CheckNote = sender.CheckNote();
+            outcome_.Retries = sender.Retries();
+        };
+        worker_->OnDownloadRetry = [this](TDownload&, const std::string& note) {
+            const std::lock_guard lock(mutex_);
+            outcome_.RetryEvents.push_back(note);
+            ended_.notify_all();
         };
         worker_->OnTerminate = [this](TDownload&) {
             const std::lock_guard lock(mutex_);
@@ -68,8 +81,17 @@ class Watched {
             ended_.notify_all();
         };
     }
+    // Before `start` only.
+    RetryPolicy& retry() { return worker_->Retry; }
     void start(const std::string& url, const std::string& path) { worker_->Download(url, path); }
     void cancel() { TDownload::CancelIfLive(worker_); }
+    // Waits for the first retry note; false when none came.
+    bool waitForRetryNote() {
+        std::unique_lock lock(mutex_);
+        return ended_.wait_for(lock, 20s, [this] {
+            return !outcome_.RetryEvents.empty() || outcome_.Terminated;
+        }) && !outcome_.RetryEvents.empty();
+    }
     Outcome wait() {
         std::unique_lock lock(mutex_);
         EXPECT_TRUE(ended_.wait_for(lock, 20s, [this] { return outcome_.Terminated; }));
@@ -187,7 +209,11 @@ TEST_F(DownloadTest, SizesPast2GiBResumeAndShowTheirPercentage) {
         const std::string path = sandbox.path("huge.bin");
         { std::ofstream create(path); }
         fs::resize_file(path, static_cast<std::uintmax_t>(kept));
-        const Outcome outcome = Download(server.url("/announce/" + std::to_string(total)), path);
+        // One attempt: its cut-off shows the sizes; retries would only move the range on.
+        Watched watched;
+        watched.retry().Waits.clear();
+        watched.start(server.url("/announce/" + std::to_string(total)), path);
+        const Outcome outcome = watched.wait();
         EXPECT_FALSE(outcome.Completed);
         EXPECT_FALSE(outcome.Error.empty());
         EXPECT_EQ(outcome.TotalSize, total);
@@ -204,6 +230,7 @@ TEST_F(DownloadTest, FailuresRaiseAnErrorAndKeepThePartialFile) {
     const Outcome missing = Download(server.url("/missing"), target());
     EXPECT_FALSE(missing.Completed);
     EXPECT_EQ(missing.Error, "Respuesta inesperada del servidor: código 404");
+    EXPECT_EQ(missing.Retries, 0u);
     EXPECT_EQ(sandbox.read("app.exe"), "partial");
 
     const Outcome refused =
@@ -212,6 +239,11 @@ TEST_F(DownloadTest, FailuresRaiseAnErrorAndKeepThePartialFile) {
     // curl's own words follow the store's.
     EXPECT_TRUE(refused.Error.starts_with("No se pudo descargar el archivo: ")) << refused.Error;
     EXPECT_GT(refused.Error.size(), std::string("No se pudo descargar el archivo: ").size());
+    // A refused connection may pass: the error comes after the last retry.
+    EXPECT_EQ(refused.Retries, 3u);
+    ASSERT_FALSE(refused.RetryEvents.empty());
+    EXPECT_EQ(refused.RetryEvents.front(),
+              "Error de red (conexión rechazada); reintento en 0 s, quedan 3 intentos");
     EXPECT_EQ(sandbox.read("app.exe"), "partial");
 
     const Outcome unwritable = Download(server.url("/file/app.exe"), sandbox.path("no/such/file"));
@@ -290,6 +322,9 @@ TEST_F(DownloadTest, TlsIsCheckedAgainstTheTrustedCas) {
         const Outcome untrusted = Download(tls.url("/file/app.exe"), target());
         EXPECT_FALSE(untrusted.Completed);
         EXPECT_FALSE(untrusted.Error.empty());
+        // A TLS failure is final.
+        EXPECT_EQ(untrusted.Retries, 0u);
+        EXPECT_TRUE(untrusted.RetryEvents.empty());
     }
     test::ScopedEnv ca("QUENVO_CA_BUNDLE", test::HttpServer::caFile());
     const Outcome trusted = Download(tls.url("/file/app.exe"), target());
@@ -360,7 +395,10 @@ TEST_F(HashCheckTest, TheListDecidesWhetherTheDownloadIsKept) {
         SCOPED_TRACE(c.What);
         server.setFile("bdzal12.sha256", c.List);
         fs::remove(target());
+        const std::size_t before = server.transfers("/file/app.exe").size();
         const Outcome outcome = checkedDownload("/file/app.exe", c.Catalogue);
+        // A refused sum is final: one transfer, whatever the verdict.
+        EXPECT_EQ(server.transfers("/file/app.exe").size() - before, 1u);
         EXPECT_EQ(outcome.Error, c.Error);
         EXPECT_EQ(outcome.Completed, c.Error.empty());
         EXPECT_EQ(outcome.CheckNote, c.Note);
@@ -424,6 +462,181 @@ TEST_F(HashCheckTest, ACancelWhileWaitingForTheListEndsTheWorker) {
     EXPECT_FALSE(outcome.Completed);
     EXPECT_EQ(outcome.Error, "");
     EXPECT_TRUE(sandbox.read("app.exe") == body);
+}
+
+// The note of one retry, as the tests' workers (no waits) show it unless the server asks.
+std::string retryNote(const std::string& fault, int seconds, int attemptsLeft) {
+    return fault + "; reintento en " + std::to_string(seconds) + " s, " +
+           (attemptsLeft == 1 ? std::string("queda 1 intento")
+                              : "quedan " + std::to_string(attemptsLeft) + " intentos");
+}
+const std::string kCut = "Error de red (conexión cortada)";
+std::string serverFault(int status) {
+    return "Error del servidor (código " + std::to_string(status) + ")";
+}
+
+// The notes among the retry events; each must be followed by the end of its wait.
+std::vector<std::string> notesOf(const Outcome& outcome) {
+    std::vector<std::string> notes;
+    for (std::size_t i = 0; i < outcome.RetryEvents.size(); i += 2) {
+        notes.push_back(outcome.RetryEvents[i]);
+        EXPECT_TRUE(i + 1 < outcome.RetryEvents.size() && outcome.RetryEvents[i + 1].empty())
+            << "the wait after \"" << outcome.RetryEvents[i] << "\" never ended";
+    }
+    return notes;
+}
+
+TEST_F(DownloadTest, PassingFaultsAreTriedAgainAndFinalOnesAreNot) {
+    using test::Fault;
+    const std::string unexpected = "Respuesta inesperada del servidor: código ";
+    struct Case {
+        const char* What;
+        std::vector<Fault> Faults;
+        std::size_t Transfers;
+        std::string Error; // empty: the download completes
+        std::vector<std::string> Notes;
+    };
+    const Case cases[] = {
+        {"503, then the file", {Fault::status(503)}, 2, "", {retryNote(serverFault(503), 0, 3)}},
+        {"503 asking for 1 s",
+         {Fault::status(503, "1")},
+         2,
+         "",
+         {retryNote(serverFault(503), 1, 3)}},
+        {"503 asking for 61 s",
+         {Fault::status(503, "61")},
+         2,
+         "",
+         {retryNote(serverFault(503), 0, 3)}},
+        {"503 asking for a date",
+         {Fault::status(503, "Wed, 21 Oct 2026 07:28:00 GMT")},
+         2,
+         "",
+         {retryNote(serverFault(503), 0, 3)}},
+        {"408, 429 and 502: the file on the last attempt",
+         {Fault::status(408), Fault::status(429), Fault::status(502)},
+         4,
+         "",
+         {retryNote(serverFault(408), 0, 3), retryNote(serverFault(429), 0, 2),
+          retryNote(serverFault(502), 0, 1)}},
+        {"504, then a body cut short",
+         {Fault::status(504), Fault::cut(1200)},
+         3,
+         "",
+         {retryNote(serverFault(504), 0, 3), retryNote(kCut, 0, 2)}},
+        // Below one byte a second: the stall limit's measure.
+        {"a stalled body",
+         {Fault::stall(1)},
+         2,
+         "",
+         {retryNote("Error de red (sin respuesta a tiempo)", 0, 3)}},
+        {"four 500s",
+         {Fault::status(500), Fault::status(500), Fault::status(500), Fault::status(500)},
+         4,
+         unexpected + "500",
+         {retryNote(serverFault(500), 0, 3), retryNote(serverFault(500), 0, 2),
+          retryNote(serverFault(500), 0, 1)}},
+        {"404", {Fault::status(404)}, 1, unexpected + "404", {}},
+        {"403", {Fault::status(403)}, 1, unexpected + "403", {}},
+        {"410", {Fault::status(410)}, 1, unexpected + "410", {}},
+        {"400", {Fault::status(400)}, 1, unexpected + "400", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        while (TDownload::LiveCount() != 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        fs::remove(target());
+        server.setFaults("app.exe", c.Faults);
+        const std::size_t before = server.transfers("/faulty/app.exe").size();
+        Watched watched(1);
+        watched.start(server.url("/faulty/app.exe"), target());
+        const Outcome outcome = watched.wait();
+        EXPECT_EQ(server.transfers("/faulty/app.exe").size() - before, c.Transfers);
+        EXPECT_EQ(outcome.Error, c.Error);
+        EXPECT_EQ(outcome.Completed, c.Error.empty());
+        EXPECT_EQ(notesOf(outcome), c.Notes);
+        EXPECT_EQ(outcome.Retries, c.Notes.size());
+        if (c.Error.empty()) {
+            EXPECT_TRUE(sandbox.read("app.exe") == body);
+        }
+    }
+}
+
+TEST_F(DownloadTest, ACancelDuringARetryWaitEndsTheWorkerWithoutAnError) {
+    server.setFaults("app.exe", {test::Fault::status(503)});
+    Watched watched;
+    // Far longer than the watch lasts: only the cancel can end this wait in time.
+    watched.retry().Waits = {std::chrono::minutes(10)};
+    watched.start(server.url("/faulty/app.exe"), target());
+    ASSERT_TRUE(watched.waitForRetryNote());
+    watched.cancel();
+    const Outcome outcome = watched.wait();
+    EXPECT_TRUE(outcome.Terminated);
+    EXPECT_FALSE(outcome.Completed);
+    EXPECT_EQ(outcome.Error, "");
+    EXPECT_EQ(outcome.RetryEvents, std::vector<std::string>{retryNote(serverFault(503), 600, 1)});
+    EXPECT_EQ(server.transfers("/faulty/app.exe").size(), 1u);
+}
+
+// Bytes kept from a cut attempt stay, the next attempt asks for the rest, and the sum
+// covers the whole file, over HTTP and HTTPS alike.
+TEST_F(HashCheckTest, CutTransfersResumeIntoTheVerifiedFile) {
+    using test::Fault;
+    const std::string big = test::DownloadServer::Body(300 * 1024, 7);
+    const std::string to = "-" + std::to_string(big.size());
+    struct Case {
+        const char* What;
+        std::vector<Fault> Faults;
+        std::size_t Retries;
+        std::vector<std::string> Ranges;
+    };
+    const Case cases[] = {
+        {"cut twice",
+         {Fault::cut(100000), Fault::cut(100000)},
+         2,
+         {"", "bytes=100000" + to, "bytes=200000" + to}},
+        // A server that ignores the range starts the file over: nothing is kept twice.
+        {"cut, then a range answered whole and cut",
+         {Fault::cut(100000), Fault::wholeFile(50000)},
+         2,
+         {"", "bytes=100000" + to, "bytes=50000" + to}},
+        {"cut, then a range answered whole",
+         {Fault::cut(100000), Fault::wholeFile()},
+         1,
+         {"", "bytes=100000" + to}},
+    };
+    const test::ScopedEnv ca("QUENVO_CA_BUNDLE", test::HttpServer::caFile());
+    for (const auto kind : {test::HttpServer::Kind::Plain, test::HttpServer::Kind::Tls}) {
+        test::DownloadServer host(kind);
+        host.setFile("app.exe", big);
+        host.setFile("bdzal12.sha256", sumOf(big) + "  app.exe\n");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(host.url("/") + ": " + c.What);
+            while (TDownload::LiveCount() != 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            fs::remove(target());
+            host.setFaults("app.exe", c.Faults);
+            const std::size_t before = host.transfers("/faulty/app.exe").size();
+            Watched watched(60,
+                            Sha256ListFetch::Start(Sha256ListUrl(host.url("/file/bdzal12.json"))));
+            watched.start(host.url("/faulty/app.exe"), target());
+            const Outcome outcome = watched.wait();
+            EXPECT_TRUE(outcome.Completed) << outcome.Error;
+            EXPECT_EQ(outcome.Error, "");
+            EXPECT_EQ(outcome.CheckNote, "Suma SHA-256 verificada");
+            EXPECT_EQ(outcome.Retries, c.Retries);
+            EXPECT_EQ(notesOf(outcome).size(), c.Retries);
+            EXPECT_TRUE(sandbox.read("app.exe") == big);
+            std::vector<std::string> ranges;
+            const auto transfers = host.transfers("/faulty/app.exe");
+            for (std::size_t i = before; i < transfers.size(); ++i) {
+                ranges.push_back(transfers[i].Range);
+            }
+            EXPECT_EQ(ranges, c.Ranges);
+        }
+    }
 }
 
 } // namespace
