@@ -147,6 +147,7 @@ TDownload* TForm2::StartWorker(const std::string& url, const std::string& filePa
     QPointer<TForm2> self(this);
     auto* worker = new TDownload([](const std::function<void()>& call) { RunOnGuiThread(call); });
     worker->Sha256Sums = sums_;
+    worker->Retry = options_.downloadRetry;
     worker->OnDownloadProgress = [self](TDownload& sender, const std::string& sourceUrl,
                                         const std::string& file, std::int32_t current,
                                         std::int32_t total, std::int32_t elapsed,
@@ -164,6 +165,11 @@ TDownload* TForm2::StartWorker(const std::string& url, const std::string& filePa
     worker->OnDownloadError = [self](TDownload& sender, const std::string& message) {
         if (self) {
             self->DownloadError(sender, message);
+        }
+    };
+    worker->OnDownloadRetry = [self](TDownload& sender, const std::string& note) {
+        if (self) {
+            self->DownloadRetry(sender, note);
         }
     };
     worker->OnTerminate = [self](TDownload& sender) {
@@ -195,6 +201,10 @@ void TForm2::DownloadCompleted(TDownload& sender) {
 
 void TForm2::DownloadError(TDownload& sender, const std::string& message) {
     Draw(run_.failed(&sender, sender.SourceUrl(), message));
+}
+
+void TForm2::DownloadRetry(TDownload& sender, const std::string& note) {
+    Draw(run_.retrying(&sender, sender.SourceUrl(), note));
 }
 
 void TForm2::WorkerTerminated(TDownload& sender) {

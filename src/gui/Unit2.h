@@ -4,6 +4,7 @@
 // the GUI thread; worker events arrive through RunOnGuiThread while their worker waits.
 #pragma once
 
+#include "core/download/retry_policy.h"
 #include "core/install/installation_sequence.h"
 #include "core/jobs/download_run.h"
 #include "jobs/job_list_model.h"
@@ -41,6 +42,8 @@ struct InstallerWindowOptions {
     std::chrono::milliseconds handOverPause{2000};
     // The close guard's wait, without events, for the cancelled workers.
     std::chrono::milliseconds closeWait{2000};
+    // How each download worker tries again after a passing fault.
+    RetryPolicy downloadRetry;
     install::InstallPauses installPauses;
     // Starts the installation once every download has completed; empty: the installation
     // runner on a thread of its own, with `installPauses`.
@@ -70,6 +73,7 @@ class TForm2 : public QWidget {
                           std::int32_t remaining, std::int32_t speed);
     void DownloadCompleted(TDownload& sender);
     void DownloadError(TDownload& sender, const std::string& message);
+    void DownloadRetry(TDownload& sender, const std::string& note);
     void WorkerTerminated(TDownload& sender);
     void MenuItem1Click();
     // False when the menu must stay closed.

@@ -111,6 +111,7 @@ RunView DownloadRun::completed(const TDownload* sender, std::string_view sourceU
     counters_.completedDownloads = counters_.completedDownloads + 1;
     MarkDownloadDone(*job);
     job->Status = kStatusDownloaded;
+    job->RetryNote.clear();
     job->CheckNote = checkNote;
     return {RunView::Repaint::Job, job, currentLine()};
 }
@@ -123,9 +124,26 @@ RunView DownloadRun::failed(const TDownload* sender, std::string_view sourceUrl,
     }
     job->Status = kStatusError;
     job->DownloadError = message;
+    job->RetryNote.clear();
     LeaveRun(*job);
     recount();
     return {RunView::Repaint::Job, job, currentLine()};
+}
+
+RunView DownloadRun::retrying(const TDownload* sender, std::string_view sourceUrl,
+                              const std::string& note) {
+    TInstallJob* job = jobOf(sender, sourceUrl);
+    if (job == nullptr) {
+        return {};
+    }
+    if (HasLeftRun(*job)) {
+        workers_.cancel(job->Worker);
+        job->Status = kStatusCancelled;
+        job->RetryNote.clear();
+    } else {
+        job->RetryNote = note;
+    }
+    return {RunView::Repaint::Job, job, std::nullopt};
 }
 
 HandOver DownloadRun::terminated(const TDownload* sender) {
@@ -151,7 +169,9 @@ RunView DownloadRun::stop(const std::vector<TInstallJob*>& selected) {
         }
         LeaveRun(*job);
         job->Status = kStatusCancelled;
-        // At once: a stalled transfer would never reach its next progress report.
+        job->RetryNote.clear();
+        // At once: a stalled transfer, or one waiting to be tried again, would never reach
+        // its next progress report.
         workers_.cancel(job->Worker);
     }
     recount();

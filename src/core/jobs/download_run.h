@@ -69,6 +69,9 @@ class DownloadRun {
                       const std::string& checkNote = {});
     // The failed job leaves the run, so that the others still reach installation.
     RunView failed(const TDownload* sender, std::string_view sourceUrl, const std::string& message);
+    // A worker waits to try again after a passing fault: `note` says so until it ends the
+    // wait with an empty one. A job that has left the run stops its worker instead.
+    RunView retrying(const TDownload* sender, std::string_view sourceUrl, const std::string& note);
     // A worker has ended, whatever the outcome; its job no longer refers to it.
     HandOver terminated(const TDownload* sender);
     // "detener descarga" on `selected`, in list order: the jobs not yet downloaded leave the

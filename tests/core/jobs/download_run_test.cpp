@@ -307,5 +307,45 @@ TEST_F(DownloadRunTest, TheCloseCancelsTheRunningWorkersAndForgetsThem) {
     }
 }
 
+TEST_F(DownloadRunTest, ARetryNoteIsTheTooltipOnlyWhileTheWorkerWaits) {
+    startThree();
+    const std::string note = "Error de red (conexión cortada); reintento en 4 s, quedan 2 intentos";
+    const auto retrying = [this](std::size_t index, const std::string& text) {
+        return run.retrying(fake.worker(index), jobs.at(index).Url, text);
+    };
+
+    const RunView waiting = retrying(0, note);
+    EXPECT_EQ(waiting.repaint, RunView::Repaint::Job);
+    EXPECT_EQ(waiting.job, &jobs.at(0));
+    EXPECT_FALSE(waiting.line);
+    EXPECT_EQ(JobToolTip(jobs.at(0)), note);
+    EXPECT_EQ(jobs.at(0).Status, "descargando");
+    // The wait is over: the next attempt runs.
+    EXPECT_EQ(retrying(0, "").repaint, RunView::Repaint::Job);
+    EXPECT_EQ(JobToolTip(jobs.at(0)), "");
+    // A completion or a failure ends any note still shown.
+    retrying(0, note);
+    run.completed(fake.worker(0), jobs.at(0).Url, "Suma SHA-256 verificada");
+    EXPECT_EQ(JobToolTip(jobs.at(0)), "Suma SHA-256 verificada");
+    retrying(1, note);
+    run.failed(fake.worker(1), jobs.at(1).Url, "Respuesta inesperada del servidor: código 500");
+    EXPECT_EQ(JobToolTip(jobs.at(1)), "Respuesta inesperada del servidor: código 500");
+    EXPECT_TRUE(fake.cancelled.empty());
+
+    // Stopped during its wait: the worker is cancelled and the note goes.
+    retrying(2, note);
+    run.stop({&jobs.at(2)});
+    EXPECT_EQ(jobs.at(2).Status, "cancelado");
+    EXPECT_EQ(JobToolTip(jobs.at(2)), "");
+    EXPECT_EQ(fake.cancelled, std::vector<const TDownload*>{fake.worker(2)});
+    // A retry of a job that has left the run asks its worker again to stop.
+    retrying(2, note);
+    EXPECT_EQ(jobs.at(2).Status, "cancelado");
+    EXPECT_EQ(JobToolTip(jobs.at(2)), "");
+    EXPECT_EQ(fake.cancelled.size(), 2u);
+
+    EXPECT_EQ(run.retrying(nullptr, "http://h/other.exe", note).repaint, RunView::Repaint::None);
+}
+
 } // namespace
 } // namespace quenvo

@@ -38,15 +38,22 @@ class DownloadRunTest : public test::SandboxTest {
         TotalDownloads = CompletedDownloads = InstallTotal = InstallCount = 0;
         // No hash list unless a test serves one.
         CatalogUrl.clear();
+        // Retries without waits.
+        makeForm(std::vector<std::chrono::milliseconds>(3));
+        for (const char* name : {"a.exe", "b.exe", "c.exe"}) {
+            server.setFile(name, test::DownloadServer::Body(20000, name[0]));
+        }
+    }
+    // A window whose workers wait `retryWaits` before their retries.
+    void makeForm(std::vector<std::chrono::milliseconds> retryWaits) {
+        delete form;
         // No pause before installing: these tests watch the run, not the pause.
         form = new TForm2(nullptr, {.handOverPause = std::chrono::milliseconds(0),
+                                    .downloadRetry = {.Waits = std::move(retryWaits)},
                                     .startInstallation = [this] { ++runnersStarted; }});
         Form2 = form;
         QObject::connect(form, &TForm2::progressLineChanged,
                          [this](const QString& text) { lines.push_back(text); });
-        for (const char* name : {"a.exe", "b.exe", "c.exe"}) {
-            server.setFile(name, test::DownloadServer::Body(20000, name[0]));
-        }
     }
     void TearDown() override {
         for (auto& job : form->jobs()) {
@@ -234,11 +241,53 @@ TEST_F(DownloadRunTest, AFileThatFailsItsSumLeavesTheRunLikeAFailedDownload) {
     EXPECT_TRUE(test::ReadFile(DownloadFolder + "a.exe") == a);
 }
 
+TEST_F(DownloadRunTest, TwoCutTransfersAreResumedAndTheTooltipTellsOfTheRetries) {
+    const std::string a = test::DownloadServer::Body(20000, 'a');
+    server.setFile("bdzal12.sha256", sumOf(a) + "  a.exe\n");
+    CatalogUrl = server.url("/file/bdzal12.json");
+    server.setFaults("a.exe", {test::Fault::cut(6000), test::Fault::cut(6000)});
+    addJob("A", "/faulty/a.exe", "a.exe");
+    addJob("B", "/file/b.exe", "b.exe");
+    // Every tooltip that the first row's status cell shows, as it changes.
+    const QAbstractItemModel* model = form->ui().VDT->model();
+    std::vector<QString> tips;
+    QString shown;
+    QObject::connect(&form->jobModel(), &QAbstractItemModel::dataChanged, [&] {
+        const QString tip = model->data(model->index(0, 3), Qt::ToolTipRole).toString();
+        if (tip != shown) {
+            shown = tip;
+            tips.push_back(tip);
+        }
+    });
+    form->StartDownloads();
+    QTRY_COMPARE_WITH_TIMEOUT(runnersStarted, 1, 8000);
+    EXPECT_EQ(InstallTotal, 2);
+    EXPECT_EQ(status(0), "descargada completa");
+    EXPECT_EQ(form->jobs().at(0).DownloadError, "");
+    EXPECT_EQ(form->jobs().at(0).RetryNote, "");
+    EXPECT_TRUE(test::ReadFile(DownloadFolder + "a.exe") == a);
+    const std::vector<QString> expected = {
+        QStringLiteral("Error de red (conexión cortada); reintento en 0 s, quedan 3 intentos"),
+        QString(),
+        QStringLiteral("Error de red (conexión cortada); reintento en 0 s, quedan 2 intentos"),
+        QString(),
+        QStringLiteral("Suma SHA-256 verificada"),
+    };
+    EXPECT_EQ(tips, expected);
+    std::vector<std::string> ranges;
+    for (const test::SeenRequest& transfer : server.transfers("/faulty/a.exe")) {
+        ranges.push_back(transfer.Range);
+    }
+    EXPECT_EQ(ranges, (std::vector<std::string>{"", "bytes=6000-20000", "bytes=12000-20000"}));
+}
+
 TEST_F(DownloadRunTest, APercentagePast2GiBComesFromTheWorkersSizes) {
     // Four fifths of a 5,000,000,000-byte file are on disk (sparse) from an earlier run.
     const std::string partial = DownloadFolder + "huge.exe";
     { std::ofstream create(partial); }
     fs::resize_file(partial, 4000000000u);
+    // One attempt: its cut-off shows the sizes; retries would only move the range on.
+    makeForm({});
     addJob("Huge", "/announce/5000000000", "huge.exe");
     std::vector<QString> shown;
     QObject::connect(&form->jobModel(), &QAbstractItemModel::dataChanged,
