@@ -17,6 +17,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLocale>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QScreen>
@@ -49,6 +50,7 @@ TForm1::TForm1(QWidget* parent)
     resize(designedClientSize_.width(),
            designedClientSize_.height() + menuBar()->sizeHint().height());
     connectTreeView();
+    makePopupMenu();
     connectCommands();
     FirstActivation = true;
     try {
@@ -95,6 +97,12 @@ void TForm1::connectTreeView() {
             tree->setExpanded(index, node.expanded());
         });
     });
+    // What is shown decides what "Seleccionar actualizaciones" would tick.
+    connect(model_, &CatalogTreeModel::updateOffersChanged, this, &TForm1::showUpdateCount);
+    connect(model_, &CatalogTreeModel::rowExpansionChanged, this, &TForm1::showUpdateCount);
+    connect(model_, &CatalogTreeModel::rowVisibilityChanged, this, &TForm1::showUpdateCount);
+    tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tree, &QWidget::customContextMenuRequested, this, &TForm1::VSTContextMenu);
     // The user expands and collapses in the view; the store keeps the state the
     // summary and the hand-off read.
     connect(tree, &QTreeView::expanded, this, [this](const QModelIndex& index) {
@@ -313,6 +321,23 @@ void TForm1::connectCommands() {
     connect(ui_->BCButton1, &QPushButton::clicked, this, &TForm1::BCButton1Click);
     connect(ui_->MenuItem4, &QAction::triggered, this, &TForm1::MenuItem4Click);
     connect(ui_->MenuItem6, &QAction::triggered, this, &TForm1::MenuItem6Click);
+    connect(ui_->MenuItem7, &QAction::triggered, this, &TForm1::MenuItem7Click);
+}
+
+void TForm1::makePopupMenu() {
+    popupMenu1_ = new QMenu(this);
+    popupMenu1_->setObjectName(QStringLiteral("PopupMenu1"));
+    const std::pair<const char*, void (TForm1::*)()> items[] = {
+        {"Omitir esta version", &TForm1::MenuItem8Click},
+        {"No buscar actualizaciones", &TForm1::MenuItem9Click},
+        {"Volver a buscar actualizaciones", &TForm1::MenuItem10Click},
+    };
+    int number = 8;
+    for (const auto& [caption, handler] : items) {
+        QAction* item = popupMenu1_->addAction(QString::fromUtf8(caption));
+        item->setObjectName(QStringLiteral("MenuItem%1").arg(number++));
+        connect(item, &QAction::triggered, this, handler);
+    }
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -432,6 +457,56 @@ void TForm1::MenuItem6Click() {
     if (Form_about != nullptr) {
         Form_about->exec();
     }
+}
+
+void TForm1::MenuItem7Click() {
+    SelectUpdates(catalogue(), model_->updateOffers());
+    try {
+        UpdateSelectionSummary();
+    } catch (const std::exception& error) {
+        ShowErrorBox(this, error);
+    }
+}
+
+void TForm1::showUpdateCount() {
+    const int count = CountShownUpdates(model_->updateOffers());
+    ui_->MenuItem7->setText(QStringLiteral("Seleccionar actualizaciones (%1)").arg(count));
+    ui_->MenuItem7->setEnabled(count > 0);
+}
+
+void TForm1::VSTContextMenu(const QPoint& position) {
+    CatalogTreeView* tree = ui_->VST;
+    const QModelIndex index = tree->indexAt(position).siblingAtColumn(0);
+    const CatalogNode* node = CatalogTreeModel::nodeOf(index);
+    if (node == nullptr || node->level() != 1) {
+        return;
+    }
+    tree->setCurrentIndex(index);
+    popupApplication_ = index;
+    const UpdateChoices choices = UpdateChoicesFor(*node);
+    const QList<QAction*> items = popupMenu1_->actions();
+    items[0]->setEnabled(choices.skipVersion);
+    items[1]->setEnabled(choices.hold);
+    items[2]->setEnabled(choices.resume);
+    popupMenu1_->popup(tree->viewport()->mapToGlobal(position));
+}
+
+void TForm1::chooseForPopupApplication(UpdateChoice choice) {
+    if (const CatalogNode* node = CatalogTreeModel::nodeOf(popupApplication_)) {
+        ChangeUpdateChoice(*node, choice);
+    }
+}
+
+void TForm1::MenuItem8Click() {
+    chooseForPopupApplication(UpdateChoice::SkipVersion);
+}
+
+void TForm1::MenuItem9Click() {
+    chooseForPopupApplication(UpdateChoice::Hold);
+}
+
+void TForm1::MenuItem10Click() {
+    chooseForPopupApplication(UpdateChoice::Resume);
 }
 
 void TForm1::Image2Click() {

@@ -5,10 +5,14 @@
 #include "catalogue/catalog_tree_model.h"
 #include "common/delay.h"
 #include "core/catalogue/catalogue_loader.h"
+#include "core/inventory/update_offers.h"
 
 #include <QMainWindow>
+#include <QPersistentModelIndex>
 #include <memory>
 #include <string>
+
+class QMenu;
 
 namespace Ui {
 class TForm1;
@@ -82,6 +86,18 @@ class TForm1 : public QMainWindow {
     void BitBtn12Click();
     void MenuItem4Click();
     void MenuItem6Click();
+    // "Seleccionar actualizaciones": unticks everything, ticks exactly the shown
+    // applications with an update available, then shows the summary.
+    void MenuItem7Click();
+
+    // The catalogue's pop-up menu, for one application: "Omitir esta version" (MenuItem8),
+    // "No buscar actualizaciones" (MenuItem9), "Volver a buscar actualizaciones"
+    // (MenuItem10), each enabled when it makes a difference.
+    QMenu* PopupMenu1() const { return popupMenu1_; }
+    void VSTContextMenu(const QPoint& position);
+    void MenuItem8Click();
+    void MenuItem9Click();
+    void MenuItem10Click();
     void Image2Click();
     void BCButton1Click();
 
@@ -102,9 +118,16 @@ class TForm1 : public QMainWindow {
     void applyDesign();
     void layoutAnchoredControls();
     void setSummaryText(const QString& text);
+    void makePopupMenu();
+    // The caption of "Seleccionar actualizaciones" carries the number it would tick.
+    void showUpdateCount();
+    void chooseForPopupApplication(UpdateChoice choice);
 
     std::unique_ptr<Ui::TForm1> ui_;
     CatalogTreeModel* model_;
+    QMenu* popupMenu1_ = nullptr;
+    // The application the pop-up menu was opened for; invalid once the tree is rebuilt.
+    QPersistentModelIndex popupApplication_;
     QSize designedClientSize_;
     // While a user's check action runs, the summary is shown once at its end: the
     // tracking may raise VSTChecked for thousands of nodes, and only the last text

@@ -1,11 +1,15 @@
 #include "reconciliation.h"
 
 #include "Unit1.h"
+#include "Unit2.h"
 #include "app_instalados.h"
 #include "common/qt_text.h"
 #include "core/inventory/installed_marks.h"
 #include "core/settings.h"
+#include "core/state/store_state.h"
+#include "platform/folders.h"
 
+#include <QApplication>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
@@ -38,6 +42,49 @@ void askAboutStoreUpdate(QWidget* parent) {
     }
 }
 
+std::string& stateFileForTesting() {
+    static std::string path;
+    return path;
+}
+
+// Warnings about the state file go to the window the user is looking at: the installer
+// window while it shows, else the main window.
+QWidget* warningParent() {
+    if (Form2 != nullptr && Form2->isVisible()) {
+        return Form2;
+    }
+    return Form1;
+}
+
+void warn(const std::string& text) {
+    QMessageBox::warning(warningParent(), QApplication::applicationName(),
+                         QString::fromStdString(text));
+}
+
+// What the store remembers, with a warning when the file was damaged.
+StoreState loadState(const std::string& path) {
+    if (path.empty()) {
+        return {};
+    }
+    LoadedStoreState loaded = LoadStoreState(path);
+    if (!loaded.warning.empty()) {
+        warn(loaded.warning);
+    }
+    return std::move(loaded.state);
+}
+
+void saveState(const std::string& path, const StoreState& state) {
+    if (path.empty() || !SaveStoreState(path, state)) {
+        warn("No se pudo guardar el estado de Quenvo en \"" + path +
+             "\": las elecciones de actualización y las instalaciones de esta sesión no se "
+             "recordarán.");
+    }
+}
+
+void showOffers(const StoreState& state) {
+    Form1->catalogueModel().setUpdateOffers(AssessUpdates(Form1->catalogue(), state));
+}
+
 } // namespace
 
 void MarkInstalled(CatalogTree& tree, const TForm_app_instalados* inventory) {
@@ -56,7 +103,52 @@ void MarkInstalled(CatalogTree& tree, const TForm_app_instalados* inventory) {
 void MarkInstalled() {
     if (Form1 != nullptr) {
         MarkInstalled(Form1->catalogue(), Form_app_instalados);
+        ReviewUpdates();
     }
+}
+
+std::string StoreStatePath() {
+    if (!stateFileForTesting().empty()) {
+        return stateFileForTesting();
+    }
+    const std::string folder = platform::storeDataFolder();
+    return folder.empty() ? std::string() : folder + "state.json";
+}
+
+void SetStoreStatePathForTesting(const std::string& path) {
+    stateFileForTesting() = path;
+}
+
+void ReviewUpdates() {
+    if (Form1 == nullptr) {
+        return;
+    }
+    const std::string path = StoreStatePath();
+    StoreState state = loadState(path);
+    // Only the reconciliation after a run finds finished jobs: at start-up the list is empty.
+    if (Form2 != nullptr && RememberInstallations(state, Form1->catalogue(), Form2->jobs()) > 0) {
+        saveState(path, state);
+    }
+    showOffers(state);
+}
+
+UpdateChoices UpdateChoicesFor(const CatalogNode& node) {
+    const TCatalogEntry entry = node.Entry;
+    return AvailableChoices(entry, loadState(StoreStatePath()));
+}
+
+void ChangeUpdateChoice(const CatalogNode& node, UpdateChoice choice) {
+    if (Form1 == nullptr) {
+        return;
+    }
+    // A warning about the file runs the event loop, in which the tree may be reloaded.
+    const TCatalogEntry entry = node.Entry;
+    // Read afresh, so that whatever else the file holds now is kept.
+    const std::string path = StoreStatePath();
+    StoreState state = loadState(path);
+    ApplyUpdateChoice(state, entry, choice);
+    saveState(path, state);
+    showOffers(state);
 }
 
 void CheckStoreUpdate(const CatalogTree& tree, QWidget* parent) {

@@ -1,20 +1,44 @@
-// The two passes that complete a freshly loaded catalogue: marking what is installed
-// (with the download sizes) and offering the store's own update. GUI thread only.
+// The passes that complete a freshly loaded catalogue: marking what is installed (with the
+// download sizes and the installed versions), reviewing the updates of installed
+// applications, and offering the store's own update. GUI thread only.
 #pragma once
+
+#include "core/inventory/update_offers.h"
+
+#include <string>
 
 class QWidget;
 
 namespace quenvo {
 
 class CatalogTree;
+class CatalogNode;
 class TForm_app_instalados;
 
 // Marks the catalogue's applications found in the inventory of `inventory` (none when
 // null) and fills every application's download size. Raises the invalid-integer error
 // of a bad size.
 void MarkInstalled(CatalogTree& tree, const TForm_app_instalados* inventory);
-// The same for Form1's catalogue and Form_app_instalados.
+// The same for Form1's catalogue and Form_app_instalados, followed by ReviewUpdates.
 void MarkInstalled();
+
+// The store's state file: "state.json" in its data folder; empty when the system names no
+// such folder.
+std::string StoreStatePath();
+// Tests keep the state file in their own sandbox; an empty path restores the real one.
+void SetStoreStatePathForTesting(const std::string& path);
+
+// Reads what the store remembers; after a run, remembers its installations that ended in
+// "Exito" (Form2's jobs) with the versions of the catalogue and of the registry as the
+// reconciliation has just read them; then hands Form1 the update offers of its catalogue.
+// A damaged state file is set aside and the user warned.
+void ReviewUpdates();
+
+// The choices that make a difference for an application of Form1's catalogue.
+UpdateChoices UpdateChoicesFor(const CatalogNode& node);
+// Keeps the user's choice for the application in the state file, then reviews the offers
+// again.
+void ChangeUpdateChoice(const CatalogNode& node, UpdateChoice choice);
 
 // Asks once per store entry listing another version than StoreVersion whether to open
 // the store's download page ("Descargar") or the maker's home page ("Visita mi WEB").

@@ -91,6 +91,17 @@ std::vector<CatalogNode*> ShownUpdates(const CatalogTree& tree, const UpdateOffe
     return shown;
 }
 
+int CountShownUpdates(const UpdateOffers& offers) {
+    int count = 0;
+    for (const auto& [node, offer] : offers) {
+        if (offer.status == UpdateStatus::Available && node->level() == 1 &&
+            CatalogTree::isShown(*node)) {
+            ++count;
+        }
+    }
+    return count;
+}
+
 void SelectUpdates(CatalogTree& tree, const UpdateOffers& offers) {
     UncheckAll(tree);
     for (CatalogNode* node : ShownUpdates(tree, offers)) {

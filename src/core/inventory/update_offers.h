@@ -49,6 +49,10 @@ bool IsUpdateAvailable(const UpdateOffers& offers, const CatalogNode& node);
 // actualizaciones" ticks and counts.
 std::vector<CatalogNode*> ShownUpdates(const CatalogTree& tree, const UpdateOffers& offers);
 
+// How many of those there are, counted from the offers alone: cheap enough to follow every
+// expansion of a category.
+int CountShownUpdates(const UpdateOffers& offers);
+
 // Unticks every node, then ticks exactly the shown applications with an update available,
 // their categories following them.
 void SelectUpdates(CatalogTree& tree, const UpdateOffers& offers);

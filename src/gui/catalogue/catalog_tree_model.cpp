@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <utility>
 
 namespace quenvo {
 
@@ -17,6 +18,17 @@ CatalogTreeModel::~CatalogTreeModel() {
 
 CatalogNode* CatalogTreeModel::nodeOf(const QModelIndex& index) {
     return index.isValid() ? static_cast<CatalogNode*>(index.internalPointer()) : nullptr;
+}
+
+const QColor& CatalogTreeModel::updateColor() {
+    static const QColor color(0xC0, 0x58, 0x00);
+    return color;
+}
+
+void CatalogTreeModel::setUpdateOffers(UpdateOffers offers) {
+    offers_ = std::move(offers);
+    emit allRowsChanged();
+    emit updateOffersChanged();
 }
 
 QModelIndex CatalogTreeModel::indexOf(const CatalogNode& node, int column) const {
@@ -82,12 +94,23 @@ QVariant CatalogTreeModel::data(const QModelIndex& index, int role) const {
             font.setItalic(true);
         } else {
             font.setItalic(false);
+            if (showsAvailableUpdate(*node, index.column())) {
+                font.setBold(true);
+            }
         }
         return font;
     }
     case Qt::ForegroundRole:
         if (node->level() == 0) {
             return QColor(87, 130, 242);
+        }
+        if (showsAvailableUpdate(*node, index.column())) {
+            return updateColor();
+        }
+        return {};
+    case Qt::ToolTipRole:
+        if (const auto found = offers_.find(node); found != offers_.end()) {
+            return QString::fromStdString(found->second.note);
         }
         return {};
     case Qt::CheckStateRole:
@@ -115,6 +138,10 @@ QVariant CatalogTreeModel::headerData(int section, Qt::Orientation orientation, 
     return QAbstractItemModel::headerData(section, orientation, role);
 }
 
+bool CatalogTreeModel::showsAvailableUpdate(const CatalogNode& node, int column) const {
+    return column == kLatestVersionColumn && IsUpdateAvailable(offers_, node);
+}
+
 Qt::ItemFlags CatalogTreeModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) {
         return Qt::NoItemFlags;
@@ -124,11 +151,17 @@ Qt::ItemFlags CatalogTreeModel::flags(const QModelIndex& index) const {
 
 void CatalogTreeModel::structureAboutToChange() {
     beginResetModel();
+    // The offers point at the nodes that are about to go.
+    offers_.clear();
+    offersDropped_ = true;
 }
 
 void CatalogTreeModel::structureChanged() {
     endResetModel();
     emit treeRebuilt();
+    if (std::exchange(offersDropped_, false)) {
+        emit updateOffersChanged();
+    }
 }
 
 void CatalogTreeModel::nodeChanged(const CatalogNode& node) {

@@ -1,11 +1,15 @@
 // The item model that shows the catalogue tree store in VST: field i of a node's record
 // in column i, and the node's check state. Hidden and expanded state live in the store;
-// the model tells the view when they change.
+// the model tells the view when they change. It also holds the update offers of the last
+// reconciliation: an available update draws "Ultima Version" in bold dark orange, and every
+// assessed application explains its state in its tooltip.
 #pragma once
 
 #include "core/catalogue/catalog_tree.h"
+#include "core/inventory/update_offers.h"
 
 #include <QAbstractItemModel>
+#include <QColor>
 
 namespace quenvo {
 
@@ -17,6 +21,13 @@ class CatalogTreeModel : public QAbstractItemModel, private CatalogTree::Listene
 
     CatalogTree& tree() { return tree_; }
     const CatalogTree& tree() const { return tree_; }
+
+    // The colour of "Ultima Version" when an update is available.
+    static const QColor& updateColor();
+
+    // Replaces the offers; they are dropped whenever the tree is rebuilt.
+    void setUpdateOffers(UpdateOffers offers);
+    const UpdateOffers& updateOffers() const { return offers_; }
 
     QModelIndex indexOf(const CatalogNode& node, int column = 0) const;
     static CatalogNode* nodeOf(const QModelIndex& index);
@@ -38,6 +49,8 @@ class CatalogTreeModel : public QAbstractItemModel, private CatalogTree::Listene
     void treeRebuilt();
     // Every record may have changed: the view repaints.
     void allRowsChanged();
+    // The update offers were replaced or dropped.
+    void updateOffersChanged();
 
   private:
     void structureAboutToChange() override;
@@ -47,7 +60,12 @@ class CatalogTreeModel : public QAbstractItemModel, private CatalogTree::Listene
     void expansionChanged(const CatalogNode& node) override;
     void allNodesChanged() override;
 
+    static constexpr int kLatestVersionColumn = 7;
+    bool showsAvailableUpdate(const CatalogNode& node, int column) const;
+
     CatalogTree tree_;
+    UpdateOffers offers_;
+    bool offersDropped_ = false;
 };
 
 } // namespace quenvo

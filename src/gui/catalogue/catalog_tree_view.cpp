@@ -15,10 +15,12 @@ namespace {
 
 // Width of each column of the catalogue; 0 keeps the header's default width.
 constexpr std::array<int, TCatalogEntry::kFieldCount> kColumnWidths = {
-    250, 0, 100, 100, 120, 0, 0,   120, 0, 150, 120, 0, 0, 100,
+    250, 0, 100, 100, 120, 0, 120, 120, 0, 150, 120, 0, 0, 100,
     0,   0, 0,   0,   0,   0, 150, 0,   0, 0,   0,   0, 0,
 };
-constexpr std::array<int, 4> kShownColumns = {0, 4, 7, 10};
+// "Version Actual" (6) stands between "Instalado" and "Ultima Version", so that the
+// installed and the listed version read side by side.
+constexpr std::array<int, 5> kShownColumns = {0, 4, 6, 7, 10};
 
 bool isShownColumn(int column) {
     for (int shown : kShownColumns) {

@@ -117,6 +117,7 @@ TEST(UpdateOffersTest, TheCommandTicksExactlyTheShownUpdates) {
     catalogue.tree.setCheckState(catalogue.app(2), CheckState::Checked);
     catalogue.tree.setCheckState(*catalogue.tree.topLevel()[0]->children()[0], CheckState::Checked);
     EXPECT_EQ(ShownUpdates(catalogue.tree, offers).size(), 4u);
+    EXPECT_EQ(CountShownUpdates(offers), 4);
 
     SelectUpdates(catalogue.tree, offers);
 
@@ -133,6 +134,7 @@ TEST(UpdateOffersTest, TheCommandTicksExactlyTheShownUpdates) {
     // A collapsed category's applications are not shown, so not taken.
     catalogue.tree.setExpanded(catalogue.category(), false);
     EXPECT_TRUE(ShownUpdates(catalogue.tree, offers).empty());
+    EXPECT_EQ(CountShownUpdates(offers), 0);
     SelectUpdates(catalogue.tree, offers);
     EXPECT_EQ(catalogue.app(0).checkState(), CheckState::Unchecked);
     EXPECT_EQ(catalogue.category().checkState(), CheckState::Unchecked);
@@ -238,6 +240,7 @@ TEST(UpdateOffersTest, SkipAndHoldAndTheirUndo) {
     // A held application says so even without a newer version.
     EXPECT_EQ(offers.at(&catalogue.app(2)).status, UpdateStatus::Held);
     EXPECT_EQ(ShownUpdates(catalogue.tree, offers).size(), 2u);
+    EXPECT_EQ(CountShownUpdates(offers), 2);
 
     // A skipped version no longer counts once the catalogue lists another one.
     Catalogue later({{"Editor", "3.1"}}, kInventory);

@@ -55,7 +55,7 @@ TEST_F(CatalogTreeViewTest, RowsShowTheirKindColumnsAndPictures) {
     EXPECT_TRUE(categoryFont.italic());
     EXPECT_EQ(model->data(navegadores, Qt::DecorationRole).value<QPixmap>().toImage(),
               ImageList1(0).toImage());
-    for (int column : {4, 7, 10}) {
+    for (int column : {4, 6, 7, 10}) {
         EXPECT_EQ(model->data(indexOf(category(1), column)).toString(), "") << column;
     }
 
@@ -81,11 +81,16 @@ TEST_F(CatalogTreeViewTest, RowsShowTheirKindColumnsAndPictures) {
         int Index;
         int Width;
     };
-    for (const Column& shown : {Column{0, 250}, Column{4, 120}, Column{7, 120}, Column{10, 120}}) {
+    for (const Column& shown :
+         {Column{0, 250}, Column{4, 120}, Column{6, 120}, Column{7, 120}, Column{10, 120}}) {
         EXPECT_FALSE(header->isSectionHidden(shown.Index)) << shown.Index;
         EXPECT_EQ(header->sectionSize(shown.Index), shown.Width) << shown.Index;
     }
-    EXPECT_EQ(header->count() - header->hiddenSectionCount(), 4);
+    EXPECT_EQ(header->count() - header->hiddenSectionCount(), 5);
+    // "Version Actual" stands between "Instalado" and "Ultima Version".
+    EXPECT_EQ(header->sectionPosition(6), header->sectionPosition(4) + header->sectionSize(4));
+    EXPECT_EQ(header->sectionPosition(7), header->sectionPosition(6) + header->sectionSize(6));
+    EXPECT_EQ(model->headerData(6, Qt::Horizontal).toString(), "Version Actual");
     EXPECT_EQ(model->headerData(9, Qt::Horizontal).toString(), "Tamaño Descarga bytes");
     EXPECT_EQ(view()->visualRect(row).height(), 22);
     EXPECT_TRUE(header->sectionsMovable());

@@ -4,6 +4,7 @@
 #include "common/delay.h"
 #include "common/gui_thread.h"
 #include "platform/folders.h"
+#include "reconciliation.h"
 
 #include <QTest>
 #include <filesystem>
@@ -25,12 +26,15 @@ StoreSurroundings::StoreSurroundings(const Sandbox& sandbox)
     std::filesystem::create_directories(sandbox.path("tmp"));
     std::filesystem::create_directories(sandbox.path("program"));
     platform::setProgramFolderForTesting(sandbox.path("program"));
+    std::filesystem::create_directories(sandbox.path("data"));
+    SetStoreStatePathForTesting(sandbox.path("data/state.json"));
     resetStoreLifetime();
 }
 
 StoreSurroundings::~StoreSurroundings() {
     resetStoreLifetime();
     platform::setProgramFolderForTesting({});
+    SetStoreStatePathForTesting({});
 }
 
 void StartStore() {

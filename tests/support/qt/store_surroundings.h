@@ -1,6 +1,7 @@
 // What a store needs around it in a GUI test: a fake prefix (with drive "c:"), its own
-// temporary folder and program folder in the sandbox, and the process-wide switches of a
-// store's lifetime reset before and after, since one test process runs many stores.
+// temporary folder, program folder and state file ("data/state.json") in the sandbox, and
+// the process-wide switches of a store's lifetime reset before and after, since one test
+// process runs many stores.
 #pragma once
 
 #include "support/sandbox.h"
