@@ -40,6 +40,7 @@ packages=(
   libcpp-httplib-dev libgtest-dev googletest
   nginx-light aria2 liblnk-utils openssl ca-certificates
   fonts-dejavu-core python3 ccache
+  g++-mingw-w64-x86-64-posix
   xvfb x11-utils libxcb1-dev
 )
 case "${1:-}" in

@@ -32,7 +32,8 @@ class GuiInstallationHost final : public install::InstallationHost {
                 taken.installTotal = InstallTotal;
                 for (const auto& job : Form2->jobs()) {
                     taken.jobs.push_back({{job->FileName, job->InstallKind, job->InstallArgs},
-                                          IsDownloadDone(*job)});
+                                          IsDownloadDone(*job),
+                                          job->SoftwareName});
                 }
             })) {
             return std::nullopt;
@@ -52,8 +53,14 @@ class GuiInstallationHost final : public install::InstallationHost {
         });
     }
 
-    bool setJobStatus(std::size_t job, const std::string& status) override {
-        return RunOnGuiThread([&] { setStatus(job, status); });
+    bool setJobResult(std::size_t job, const install::InstallResult& result) override {
+        return RunOnGuiThread([&] {
+            JobList& jobs = Form2->jobs();
+            if (job < jobs.size()) {
+                jobs.at(job).InstallNote = result.note;
+            }
+            setStatus(job, result.status);
+        });
     }
 
     bool showLine(const std::string& line) override {
@@ -63,9 +70,9 @@ class GuiInstallationHost final : public install::InstallationHost {
         });
     }
 
-    std::optional<bool> askToVisitWeb() override {
+    std::optional<bool> askToVisitWeb(const install::InstallationOutcome& outcome) override {
         bool visit = false;
-        if (!RunOnGuiThread([&] { visit = askQuestion(); })) {
+        if (!RunOnGuiThread([&] { visit = askQuestion(outcome); })) {
             return std::nullopt;
         }
         return visit;
@@ -118,10 +125,11 @@ class GuiInstallationHost final : public install::InstallationHost {
         Form2->jobModel().allJobsChanged();
     }
 
-    static bool askQuestion() {
+    static bool askQuestion(const install::InstallationOutcome& outcome) {
         QMessageBox box(QMessageBox::Information, QStringLiteral("Information"),
                         QStringLiteral("INSTALACION FINALIZADA !!\rVisita mi WEB  ") +
-                            QString::fromStdString(settings::homeHost()),
+                            QString::fromStdString(settings::homeHost()) + QStringLiteral("\n\n") +
+                            QString::fromStdString(outcome.summaryText()),
                         QMessageBox::NoButton, Form2);
         // One role for both, so that every platform's layout keeps them in this order.
         QPushButton* visit = box.addButton(QStringLiteral("Visitar WEB"), QMessageBox::ActionRole);

@@ -33,7 +33,7 @@ TEST(MsiWin32Test, TheWindowsInstallerInstallsAndTheInventoryFindsIt) {
         exitCode = platform::startProgramAndWait(program, parameters);
         return exitCode;
     };
-    EXPECT_EQ(install::ExecuteInstallPlan(*plan, operations), "Exito");
+    EXPECT_EQ(install::ExecuteInstallPlan(*plan, operations).status, "Exito");
     EXPECT_EQ(exitCode, 0);
 
     std::vector<TInstalledProgram> rows;

@@ -5,6 +5,8 @@
 
 #include "core/install/install_plan.h"
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -22,15 +24,41 @@ struct InstallOperations {
     std::function<void(const ShortcutRequest& shortcut)> createShortcut;
 };
 
+// How one job's installation ended.
+struct InstallResult {
+    // "Exito" or "ERROR".
+    std::string status;
+    // What the job's tooltip adds: the exit code's meaning, a restart needed, a program
+    // that could not be started; empty for a plain success.
+    std::string note;
+    bool restartPending = false;
+    // The started program's command line and its last exit code, when a program ran.
+    std::string commandLine;
+    std::optional<std::uint32_t> exitCode;
+    // Starts of the program: more than one when another installation was in progress.
+    int starts = 0;
+};
+
+// A setup program that ends with 1618 (another installation is in progress) is started
+// again after `busyWait`, up to `maxStarts` starts in all.
+struct BusyRetry {
+    std::chrono::milliseconds busyWait{30000};
+    int maxStarts = 3;
+    // Pauses the installing thread; sleeps when empty.
+    std::function<void(std::chrono::milliseconds)> wait;
+};
+
 // The machine's own operations. Shortcuts go into the folder that `desktopFolder` names
 // when the shortcut is made (the empty text: no shortcut).
 InstallOperations SystemInstallOperations(std::function<std::string()> desktopFolder);
 
-// Carries out `plan` and returns the job's status, "Exito" or "ERROR". A portable
-// program's shortcut is made only after `reportResult` has been given "Exito"; the
-// shortcut does not change the status. The result of creating the folder and the exit
-// code of the program are not looked at.
-std::string ExecuteInstallPlan(const InstallPlan& plan, const InstallOperations& operations,
-                               const std::function<void(const std::string&)>& reportResult = {});
+// Carries out `plan` and returns how it ended. A started program's exit code decides its
+// status (0 and 1707 succeed; 3010 and 1641 succeed with a restart pending; 1618 starts it
+// again as `busy` says; anything else fails). A portable program's shortcut is made only
+// after `reportResult` has been given the success; the shortcut does not change it. The
+// result of creating the folder is not looked at.
+InstallResult ExecuteInstallPlan(const InstallPlan& plan, const InstallOperations& operations,
+                                 const std::function<void(const InstallResult&)>& reportResult = {},
+                                 const BusyRetry& busy = {});
 
 } // namespace quenvo::install

@@ -20,6 +20,22 @@ InstallationSequence::InstallationSequence(InstallationHost& host, InstallOperat
     : host_(host), operations_(std::move(operations)), pauses_(pauses),
       wait_(wait ? std::move(wait) : Wait(&sleepFor)) {}
 
+std::string InstallationOutcome::summaryText() const {
+    std::string text = "Aplicaciones instaladas: " + std::to_string(succeeded) + " de " +
+                       std::to_string(attempted) + ".";
+    if (!failed.empty()) {
+        text += "\nFallaron: ";
+        for (std::size_t i = 0; i < failed.size(); ++i) {
+            text += (i == 0 ? "" : ", ") + failed[i];
+        }
+        text += ".";
+    }
+    if (restartPending) {
+        text += "\nReinicie el equipo para terminar la instalación.";
+    }
+    return text;
+}
+
 std::string InstallationSequence::installingLine(std::int32_t count, std::int32_t total) {
     return "Instalando Software " + std::to_string(count) + " de " + std::to_string(total);
 }
@@ -53,9 +69,17 @@ bool InstallationSequence::installJobs(const InstallationSnapshot& snapshot) {
             return false;
         }
         bool answered = true;
-        ExecuteInstallPlan(*plan, operations_, [&](const std::string& result) {
-            answered = host_.setJobStatus(index, result);
-        });
+        const InstallResult result = ExecuteInstallPlan(
+            *plan, operations_,
+            [&](const InstallResult& ended) { answered = host_.setJobResult(index, ended); },
+            {pauses_.whileBusy, BusyRetry{}.maxStarts, wait_});
+        ++outcome_.attempted;
+        if (result.status == kStatusSuccess) {
+            ++outcome_.succeeded;
+        } else {
+            outcome_.failed.push_back(job.name.empty() ? job.fields.fileName : job.name);
+        }
+        outcome_.restartPending = outcome_.restartPending || result.restartPending;
         if (!answered) {
             return false;
         }
@@ -67,7 +91,7 @@ void InstallationSequence::closingSteps() {
     if (!host_.showLine(kAllInstalledLine)) {
         return;
     }
-    const std::optional<bool> visitWeb = host_.askToVisitWeb();
+    const std::optional<bool> visitWeb = host_.askToVisitWeb(outcome_);
     if (!visitWeb) {
         return;
     }

@@ -21,12 +21,27 @@ struct InstallPauses {
     std::chrono::milliseconds beforeJob{2000};
     // Between reloading the catalogue and reconciling it with the installed programs.
     std::chrono::milliseconds beforeReconcile{500};
+    // Before a setup program is started again because another installation was running.
+    std::chrono::milliseconds whileBusy{30000};
 };
 
 // What the sequence reads of one job; a job is named by its position in the list.
 struct SequenceJob {
     InstallJobFields fields;
     bool downloaded = false;
+    // The application's name, as the closing message lists a failure.
+    std::string name;
+};
+
+// How the run's installations went, for the closing message.
+struct InstallationOutcome {
+    int attempted = 0;
+    int succeeded = 0;
+    std::vector<std::string> failed;
+    bool restartPending = false;
+
+    // The lines that follow the closing message's own text.
+    std::string summaryText() const;
 };
 
 // The jobs and what the sequence needs around them, as they stand when it starts.
@@ -57,11 +72,13 @@ class InstallationHost {
     virtual std::optional<InstallationSnapshot> snapshot() = 0;
     // Counts the installation, shows its line and marks the job as being installed.
     virtual bool beginJob(const JobStart& start) = 0;
-    virtual bool setJobStatus(std::size_t job, const std::string& status) = 0;
+    // The job's status word and its tooltip note.
+    virtual bool setJobResult(std::size_t job, const InstallResult& result) = 0;
     // Repaints the job list and shows `line` as the progress line.
     virtual bool showLine(const std::string& line) = 0;
-    // The closing question; true when the user wants the maker's web page.
-    virtual std::optional<bool> askToVisitWeb() = 0;
+    // The closing question, with how the run went below its own text; true when the user
+    // wants the maker's web page.
+    virtual std::optional<bool> askToVisitWeb(const InstallationOutcome& outcome) = 0;
     virtual bool openHomePage() = 0;
     // Reads the catalogue file again into the main window.
     virtual bool reloadCatalogue() = 0;
@@ -84,6 +101,7 @@ class InstallationSequence {
     void run();
 
     static std::string installingLine(std::int32_t count, std::int32_t total);
+    const InstallationOutcome& outcome() const { return outcome_; }
     static constexpr const char* kAllInstalledLine = "Todas las Aplicaciones Instaladas !! ";
 
   private:
@@ -95,6 +113,7 @@ class InstallationSequence {
     InstallOperations operations_;
     InstallPauses pauses_;
     Wait wait_;
+    InstallationOutcome outcome_;
 };
 
 } // namespace quenvo::install

@@ -71,4 +71,33 @@ std::vector<std::string> splitCommandLineArguments(const std::string& parameters
     return arguments;
 }
 
+std::string joinCommandLineArguments(const std::vector<std::string>& arguments) {
+    std::string text;
+    for (const std::string& argument : arguments) {
+        if (&argument != &arguments.front()) {
+            text += ' ';
+        }
+        if (!argument.empty() && argument.find_first_of(" \t\"") == std::string::npos) {
+            text += argument;
+            continue;
+        }
+        text += '"';
+        std::size_t backslashes = 0;
+        for (const char c : argument) {
+            if (c == '\\') {
+                ++backslashes;
+                continue;
+            }
+            // Backslashes before a mark are doubled and the mark escaped; others are literal.
+            text.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+            backslashes = 0;
+            text += c;
+        }
+        // Backslashes before the closing mark are doubled so that it stays a closing mark.
+        text.append(backslashes * 2, '\\');
+        text += '"';
+    }
+    return text;
+}
+
 } // namespace quenvo::formats

@@ -19,4 +19,9 @@ std::string buildCommandLine(const std::string& program, const std::string& para
 // the quoting.
 std::vector<std::string> splitCommandLineArguments(const std::string& parameters);
 
+// The parameter text that splitCommandLineArguments reads back as `arguments`: arguments
+// without blanks, tabs or quotation marks stay as they are, others are quoted with their
+// marks and the backslashes before them escaped.
+std::string joinCommandLineArguments(const std::vector<std::string>& arguments);
+
 } // namespace quenvo::formats

@@ -242,11 +242,106 @@ class WineErrorOutput {
     std::FILE* file_;
 };
 
-std::optional<int> runWindowsProgram(const std::string& windowsProgram,
-                                     const std::vector<std::string>& arguments) {
-    std::vector<std::string> argv{"wine", windowsProgram};
+// The launcher that reports a Windows program's whole exit code, which the build puts
+// beside every program that starts Windows programs.
+std::string launcherPath() {
+    std::error_code error;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", error);
+    if (error) {
+        return {};
+    }
+    const fs::path launcher = exe.parent_path() / "quenvo-launch.exe";
+    return fs::is_regular_file(launcher, error) ? launcher.string() : std::string();
+}
+
+// A file the launcher writes its report into; removed when it goes.
+class LauncherReport {
+  public:
+    LauncherReport() {
+        std::string pattern = fs::temp_directory_path().string() + "/quenvo-exit-XXXXXX";
+        const int fd = mkstemp(pattern.data());
+        if (fd >= 0) {
+            close(fd);
+            path_ = pattern;
+        }
+    }
+    ~LauncherReport() {
+        if (!path_.empty()) {
+            unlink(path_.c_str());
+        }
+    }
+    LauncherReport(const LauncherReport&) = delete;
+    LauncherReport& operator=(const LauncherReport&) = delete;
+
+    const std::string& path() const { return path_; }
+
+    // "exit <code>" gives the code; "nostart <error>" and anything else give nothing.
+    std::optional<int> exitCode(bool& reported) const {
+        reported = false;
+        std::FILE* file = std::fopen(path_.c_str(), "rb");
+        if (file == nullptr) {
+            return std::nullopt;
+        }
+        std::array<char, 64> line{};
+        const std::size_t got = std::fread(line.data(), 1, line.size() - 1, file);
+        std::fclose(file);
+        const std::string_view text(line.data(), got);
+        if (text.starts_with("nostart ")) {
+            reported = true;
+            return std::nullopt;
+        }
+        unsigned long code = 0;
+        if (!text.starts_with("exit ") || std::sscanf(line.data() + 5, "%lu", &code) != 1 ||
+            code > 0xFFFFFFFFUL) {
+            return std::nullopt;
+        }
+        reported = true;
+        // Codes such as 0xC0000005 come back as negative numbers, as on Windows.
+        return static_cast<int>(static_cast<std::uint32_t>(code));
+    }
+
+  private:
+    std::string path_;
+};
+
+// The parameter text as the Windows program must see it: unchanged, unless an argument
+// names a file on the host, which then takes its Windows form.
+std::string windowsParameters(const std::string& parameters,
+                              const std::vector<std::string>& arguments) {
+    std::vector<std::string> mapped;
+    bool changed = false;
     for (const auto& argument : arguments) {
-        argv.push_back(namesHostFile(argument) ? windowsPathForHostPath(argument) : argument);
+        const bool hostFile = namesHostFile(argument);
+        mapped.push_back(hostFile ? windowsPathForHostPath(argument) : argument);
+        changed = changed || hostFile;
+    }
+    return changed ? formats::joinCommandLineArguments(mapped) : parameters;
+}
+
+std::optional<int> runWindowsProgram(const std::string& windowsProgram,
+                                     const std::string& parameters) {
+    const std::vector<std::string> arguments = formats::splitCommandLineArguments(parameters);
+    const std::string launcher = launcherPath();
+    std::optional<LauncherReport> report;
+    std::vector<std::string> argv{"wine"};
+    if (!launcher.empty()) {
+        report.emplace();
+    }
+    if (report && !report->path().empty()) {
+        // Wine keeps only the low 8 bits of an exit code (3010 would read 194): the
+        // launcher starts the program and writes its whole code into the report.
+        argv.push_back(windowsPathForHostPath(launcher));
+        argv.push_back(windowsPathForHostPath(report->path()));
+        argv.push_back(windowsProgram);
+        if (const std::string text = windowsParameters(parameters, arguments); !text.empty()) {
+            argv.push_back(text);
+        }
+    } else {
+        report.reset();
+        argv.push_back(windowsProgram);
+        for (const auto& argument : arguments) {
+            argv.push_back(namesHostFile(argument) ? windowsPathForHostPath(argument) : argument);
+        }
     }
     std::vector<std::string> environment = wineEnvironment();
     WineErrorOutput errorOutput;
@@ -257,6 +352,13 @@ std::optional<int> runWindowsProgram(const std::string& windowsProgram,
     }
     waitForWineServer();
     const std::string output = errorOutput.take();
+    if (report) {
+        bool reported = false;
+        const std::optional<int> code = report->exitCode(reported);
+        if (reported) {
+            return code;
+        }
+    }
     // A start that Wine could not make is a start failure, as on Windows; it never ends
     // with 0. A program that started ends with whatever code it likes.
     if (*exitCode != 0 && wineCouldNotStart(output)) {
@@ -268,9 +370,8 @@ std::optional<int> runWindowsProgram(const std::string& windowsProgram,
 } // namespace
 
 std::optional<int> startProgramAndWait(const std::string& program, const std::string& parameters) {
-    const std::vector<std::string> arguments = formats::splitCommandLineArguments(parameters);
     if (formats::equalsIgnoringAsciiCase(program, kMsiexec)) {
-        return runWindowsProgram(std::string(program), arguments);
+        return runWindowsProgram(std::string(program), parameters);
     }
     std::error_code error;
     const std::string path = fs::absolute(program, error).string();
@@ -282,12 +383,13 @@ std::optional<int> startProgramAndWait(const std::string& program, const std::st
         if (!isPortableExecutable(path)) {
             return std::nullopt;
         }
-        return runWindowsProgram(windowsPathForHostPath(path), arguments);
+        return runWindowsProgram(windowsPathForHostPath(path), parameters);
     }
     if ((info.st_mode & S_IXUSR) == 0) {
         chmod(path.c_str(), info.st_mode | S_IXUSR);
     }
     std::vector<std::string> argv{path};
+    const std::vector<std::string> arguments = formats::splitCommandLineArguments(parameters);
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return spawnAndWait(path, false, std::move(argv), nullptr);
 }

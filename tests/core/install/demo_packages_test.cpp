@@ -45,8 +45,9 @@ TEST(DemoPackages, EveryApplicationOfTheDemoCatalogueInstalls) {
         EXPECT_EQ(std::to_string(fs::file_size(package)), app.DownloadSizeBytes) << app.Name;
         const auto plan = PlanInstall({app.ExeName, app.Flag1, app.Flag2}, folders);
         ASSERT_TRUE(plan);
-        EXPECT_EQ(ExecuteInstallPlan(*plan, SystemInstallOperations([&] { return desktop; })),
-                  "Exito")
+        EXPECT_EQ(
+            ExecuteInstallPlan(*plan, SystemInstallOperations([&] { return desktop; })).status,
+            "Exito")
             << app.Name;
         kinds.push_back(app.Flag1);
         if (app.Flag1 == "3" || app.Flag1 == "4") {

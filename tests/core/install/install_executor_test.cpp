@@ -50,7 +50,8 @@ class ExecuteInstallTest : public test::SandboxTest {
         if (!plan) {
             return "skipped";
         }
-        return ExecuteInstallPlan(*plan, SystemInstallOperations([this] { return desktopFolder; }));
+        return ExecuteInstallPlan(*plan, SystemInstallOperations([this] { return desktopFolder; }))
+            .status;
     }
 
     test::ScopedEnv prefix{"WINEPREFIX", sandbox.path("prefix")};
@@ -242,9 +243,9 @@ TEST(ExecuteInstallPlan, ReportsTheResultBeforeTheShortcut) {
     };
     const auto plan = PlanInstall({"T.exe", "p3", ""}, {"D\\", "P\\", '\\'});
     ASSERT_TRUE(plan);
-    const auto status = ExecuteInstallPlan(
-        *plan, operations, [&](const std::string& s) { calls.push_back("status " + s); });
-    EXPECT_EQ(status, "Exito");
+    const auto result = ExecuteInstallPlan(
+        *plan, operations, [&](const InstallResult& r) { calls.push_back("status " + r.status); });
+    EXPECT_EQ(result.status, "Exito");
     EXPECT_EQ(calls, (std::vector<std::string>{"folder P\\T\\", "copy D\\T.exe P\\T\\T.exe",
                                                "status Exito", "shortcut T P\\T\\T.exe P\\T"}));
 }

@@ -139,7 +139,12 @@ TEST(CommandLine, SplitsByWindowsRules) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(splitCommandLineArguments(c.text), c.arguments) << c.text;
+        // Joining gives a text that splits back into the same arguments.
+        const std::string joined = formats::joinCommandLineArguments(c.arguments);
+        EXPECT_EQ(splitCommandLineArguments(joined), c.arguments) << joined;
     }
+    const std::vector<std::string> awkward{"", "a b", "tail\\", "q\"uote", "\\\"", "/qn"};
+    EXPECT_EQ(splitCommandLineArguments(formats::joinCommandLineArguments(awkward)), awkward);
 }
 
 } // namespace

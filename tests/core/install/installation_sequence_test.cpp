@@ -1,6 +1,8 @@
 #include "core/install/installation_sequence.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,11 +31,13 @@ class FakeHost final : public InstallationHost {
         }
         return answer(entry);
     }
-    bool setJobStatus(std::size_t job, const std::string& status) override {
-        return answer("status " + std::to_string(job) + " " + status);
+    bool setJobResult(std::size_t job, const InstallResult& result) override {
+        return answer("status " + std::to_string(job) + " " + result.status +
+                      (result.note.empty() ? "" : " [" + result.note + "]"));
     }
     bool showLine(const std::string& line) override { return answer("line [" + line + "]"); }
-    std::optional<bool> askToVisitWeb() override {
+    std::optional<bool> askToVisitWeb(const InstallationOutcome& outcome) override {
+        summary = outcome.summaryText();
         if (!answer("ask")) {
             return std::nullopt;
         }
@@ -64,7 +68,16 @@ class FakeHost final : public InstallationHost {
             if (program.find("missing") != std::string::npos) {
                 return std::nullopt;
             }
-            return 3;
+            // Each start takes the program's next code; the last one repeats.
+            std::vector<int>& codes = exitCodes[program];
+            if (codes.empty()) {
+                return 0;
+            }
+            const int code = codes.front();
+            if (codes.size() > 1) {
+                codes.erase(codes.begin());
+            }
+            return code;
         };
         ops.createShortcut = [this](const ShortcutRequest& s) {
             log.push_back("shortcut " + s.name + " -> " + s.target + " in " + s.workingFolder);
@@ -86,7 +99,9 @@ class FakeHost final : public InstallationHost {
     }
 
     InstallationSnapshot taken{{}, {"D/", "P/", '/'}, 0, 0};
+    std::map<std::string, std::vector<int>> exitCodes;
     bool visitWeb = false;
+    std::string summary;
     std::string stopAt;
     std::vector<std::string> log;
 
@@ -150,10 +165,64 @@ TEST(InstallationSequenceTest, InstallsDownloadedJobsInListOrderThenCloses) {
             "wait 2000",
             "begin 6 4 [Instalando Software 4 de 4] instalando",
             "start D/missing.exe []",
-            "status 6 ERROR",
+            "status 6 ERROR [No se pudo iniciar el programa de instalación.]",
         },
         kClosing);
     EXPECT_EQ(host.log, expected);
+}
+
+TEST(InstallationSequenceTest, ExitCodesDecideTheStatusAndARestartIsRemembered) {
+    FakeHost host;
+    const struct {
+        const char* file;
+        std::vector<int> codes;
+        const char* status;
+    } cases[] = {
+        {"zero.exe", {0}, "status 0 Exito"},
+        {"present.exe", {1707}, "status 1 Exito"},
+        {"reboot.exe",
+         {3010},
+         "status 2 Exito [Reinicie el equipo para terminar la instalación (código 3010).]"},
+        {"rebooting.exe",
+         {1641},
+         "status 3 Exito [Reinicie el equipo para terminar la instalación (código 1641).]"},
+        {"fatal.exe",
+         {1603},
+         "status 4 ERROR [El instalador terminó con el código 1603: error grave durante la "
+         "instalación.]"},
+        {"odd.exe", {3}, "status 5 ERROR [El instalador terminó con el código 3.]"},
+        {"crash.exe",
+         {-1073741819},
+         "status 6 ERROR [El instalador terminó con el código 3221225477 (0xC0000005).]"},
+        {"busy.exe",
+         {1618},
+         "status 7 ERROR [Ya hay otra instalación en curso (código 1618). Se intentó 3 veces.]"},
+        {"freed.exe", {1618, 1618, 0}, "status 8 Exito"},
+    };
+    for (const auto& c : cases) {
+        host.addJob(c.file, "3", true);
+        host.exitCodes["D/" + std::string(c.file)] = c.codes;
+    }
+    host.run();
+    std::vector<std::string> statuses;
+    for (const std::string& entry : host.log) {
+        if (entry.starts_with("status")) {
+            statuses.push_back(entry);
+        }
+    }
+    ASSERT_EQ(statuses.size(), std::size(cases));
+    for (std::size_t i = 0; i < statuses.size(); ++i) {
+        EXPECT_EQ(statuses[i], cases[i].status);
+    }
+    // A busy program is started three times in all, the pause before each new start.
+    const auto busyStart = std::find(host.log.begin(), host.log.end(), "start D/busy.exe []");
+    ASSERT_NE(busyStart, host.log.end());
+    EXPECT_EQ(std::vector<std::string>(busyStart, busyStart + 6),
+              (std::vector<std::string>{"start D/busy.exe []", "wait 30000", "start D/busy.exe []",
+                                        "wait 30000", "start D/busy.exe []", cases[7].status}));
+    EXPECT_EQ(host.summary, "Aplicaciones instaladas: 5 de 9.\n"
+                            "Fallaron: fatal.exe, odd.exe, crash.exe, busy.exe.\n"
+                            "Reinicie el equipo para terminar la instalación.");
 }
 
 TEST(InstallationSequenceTest, ArchivesAreExtractedBeforeAnythingStarts) {

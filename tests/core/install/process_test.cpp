@@ -92,6 +92,14 @@ TEST_F(StartProgramTest, WhatCannotBeStartedIsAFailure) {
     }
 }
 
+// A host path as Wine's Z: drive shows it.
+std::string ZDrive(std::string path) {
+    for (char& c : path) {
+        c = c == '/' ? '\\' : c;
+    }
+    return "Z:" + path;
+}
+
 // Stand-ins for Wine that record how they were called.
 class FakeWineTest : public StartProgramTest {
   protected:
@@ -117,24 +125,28 @@ TEST_F(FakeWineTest, WindowsProgramsRunThroughWineWithWindowsPaths) {
     struct Case {
         std::string program, parameters, arguments;
     };
+    // Wine starts the launcher beside the test program, which reports the whole exit code
+    // into a file and starts the program with the parameter text as one argument; a host
+    // path in the text takes its Windows form.
+    const std::string launcher =
+        ZDrive((fs::read_symlink("/proc/self/exe").parent_path() / "quenvo-launch.exe").string());
     const Case cases[] = {
-        {setup, "/S", "[C:\\dl\\setup.exe]\n[/S]\n"},
+        {setup, "/S \"/D=C:\\Program Files\\X\"",
+         "[C:\\dl\\setup.exe]\n[/S \"/D=C:\\Program Files\\X\"]\n"},
         {"C:\\Windows\\System32\\msiexec.exe",
          "/i \"" + package + "\" /qn /norestart REBOOT=ReallySuppress",
-         "[C:\\Windows\\System32\\msiexec.exe]\n[/i]\n[Z:" + sandbox.path("dl dir/pkg.msi") +
-             "]\n[/qn]\n[/norestart]\n[REBOOT=ReallySuppress]\n"},
+         "[C:\\Windows\\System32\\msiexec.exe]\n[/i \"" + ZDrive(package) +
+             "\" /qn /norestart REBOOT=ReallySuppress]\n"},
     };
     for (const auto& c : cases) {
         fs::remove(sandbox.path("wineserver.txt"));
         EXPECT_EQ(startProgramAndWait(c.program, c.parameters), 7);
-        std::string expected = c.arguments;
-        // The Z: drive shows host paths with backslashes.
-        if (const auto z = expected.find("[Z:"); z != std::string::npos) {
-            for (auto i = z; expected[i] != ']'; ++i) {
-                expected[i] = expected[i] == '/' ? '\\' : expected[i];
-            }
-        }
-        EXPECT_EQ(test::ReadFile(sandbox.path("wine.txt")), expected);
+        const std::string recorded = test::ReadFile(sandbox.path("wine.txt"));
+        const std::string start = "[" + launcher + "]\n[Z:\\";
+        ASSERT_TRUE(recorded.starts_with(start)) << recorded;
+        const std::size_t reportEnd = recorded.find("]\n", start.size());
+        ASSERT_NE(reportEnd, std::string::npos);
+        EXPECT_EQ(recorded.substr(reportEnd + 2), c.arguments);
         EXPECT_EQ(test::ReadFile(sandbox.path("wineprefix.txt")), sandbox.path("prefix") + "\n");
         // The registry files are current once the prefix's server has gone.
         EXPECT_EQ(test::ReadFile(sandbox.path("wineserver.txt")), sandbox.path("prefix") + "|-w\n");
@@ -170,6 +182,31 @@ TEST_F(FakeWineTest, WhatClaimsToBeAWindowsProgramButIsNoneCannotStart) {
     }
     const std::string farSignature = sandbox.write("dl dir/far.exe", PortableExecutable(0x200));
     EXPECT_EQ(startProgramAndWait(farSignature, "/S"), 7);
+}
+
+TEST_F(FakeWineTest, TheLaunchersReportGivesTheWholeCode) {
+    const std::string setup = sandbox.write("dl dir/setup.exe", PortableExecutable());
+    struct Case {
+        std::string report;
+        std::optional<int> result;
+    };
+    const Case cases[] = {
+        {"exit 3010", 3010},
+        {"exit 0", 0},
+        {"exit 3221225477", -1073741819},
+        {"nostart 2", std::nullopt},
+        // No report that reads as one: Wine's own status stands.
+        {"exit", 194},
+        {"exit 99999999999", 194},
+    };
+    for (const auto& c : cases) {
+        // Wine's own status keeps the low 8 bits of 3010.
+        writeExecutable("bin/wine",
+                        "#!/bin/sh\nreport=$(printf '%s' \"$2\" | /bin/sed -e 's/^Z://' "
+                        "-e 's|\\\\|/|g')\nprintf '%s\\n' '" +
+                            c.report + "' > \"$report\"\nexit 194\n");
+        EXPECT_EQ(startProgramAndWait(setup, "/S"), c.result) << c.report;
+    }
 }
 
 TEST_F(FakeWineTest, AStartThatWineReportsFailedCannotStartAndAnyEndIsAnEnd) {
