@@ -7,6 +7,12 @@ target_compile_options(quenvo_win_child PRIVATE ${warnings})
 target_link_libraries(quenvo_win_child PRIVATE quenvo_core shell32)
 target_link_options(quenvo_win_child PRIVATE -static)
 
+# Ends with the exit code it is given; the exit-code tests start it.
+add_executable(quenvo_win_exit_with windows/child/exit_with.cpp)
+target_compile_options(quenvo_win_exit_with PRIVATE ${warnings})
+target_compile_definitions(quenvo_win_exit_with PRIVATE UNICODE _UNICODE)
+target_link_options(quenvo_win_exit_with PRIVATE -static -municode)
+
 # The Win32 layer's own tests. The store's manifest and version block go into the test
 # program too: the tests read them back, and every Win32 call then runs under the store's
 # own manifest.
@@ -17,7 +23,7 @@ target_include_directories(quenvo_win_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 # compiler's default Windows version.
 target_compile_definitions(quenvo_win_tests PRIVATE UNICODE _UNICODE NOMINMAX)
 target_link_libraries(quenvo_win_tests PRIVATE quenvo_test_support GTest::gtest_main version)
-add_dependencies(quenvo_win_tests quenvo_win_child)
+add_dependencies(quenvo_win_tests quenvo_win_child quenvo_win_exit_with)
 
 # The whole road as a Windows program: the store's windows driven from the catalogue to the
 # shortcuts, against packages and a server that the test script provides.

@@ -79,6 +79,9 @@ new_prefix tests
 export QUENVO_WIN_ARTIFACTS
 QUENVO_WIN_ARTIFACTS=$(windows_path "$root/artifacts")
 export QUENVO_WIN_MSI="quenvo prueba.msi"
+(cd "$root/msi" && timeout 60 wixl -o "$root/artifacts/dl dir/quenvo fallida.msi" \
+  "$source/tests/windows/msi/quenvo_fallida.wxs")
+export QUENVO_WIN_FAILING_MSI="quenvo fallida.msi"
 # Wine has no symbolic links for Windows programs: the portable test that makes one is
 # left to the native run.
 run_tests "$bin/quenvo_win_tests.exe" --gtest_filter='-ForceCopyFileTest.ReplacesALinkWithoutFollowingIt'
