@@ -86,5 +86,7 @@ fi
 mkdir -p "$demo/tmp"
 export WINEPREFIX=$demo/prefix
 export TEMP=$demo/tmp
+# The store's state file (what it installed, skipped and held) stays with the demo too.
+export XDG_DATA_HOME=$demo/data
 export QUENVO_CA_BUNDLE=$demo/certs/ca.pem
 "$root/build/quenvo"
