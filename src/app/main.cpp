@@ -3,12 +3,14 @@
 #include "Unit1.h"
 #include "Unit2.h"
 #include "common/application_identity.h"
+#include "common/run_log_host.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     quenvo::SetApplicationIdentity();
+    quenvo::OpenRunLog();
 
     quenvo::Form1 = new quenvo::TForm1();
     quenvo::Form2 = new quenvo::TForm2();

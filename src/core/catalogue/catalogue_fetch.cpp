@@ -1,6 +1,8 @@
 #include "core/catalogue/catalogue_fetch.h"
 
 #include "core/common/file_replacement.h"
+#include "core/log/run_log.h"
+#include "core/log/run_log_lines.h"
 #include "core/net/curl_setup.h"
 #include "platform/clock.h"
 
@@ -117,7 +119,9 @@ void FetchCatalogueKeepingLastGood(const std::string& url, const std::string& pa
                                    FetchLimits limits) {
     try {
         FetchCatalogue(url, path, limits);
+        LogLine(CatalogueFetchLine(url, {}, false));
     } catch (const FetchError& error) {
+        LogLine(CatalogueFetchLine(url, error.what(), false));
         if (const std::optional<std::string> note = LastGoodCatalogueNote(path)) {
             throw FetchError(std::string(error.what()) + "\n" + *note);
         }

@@ -1,5 +1,7 @@
 #include "core/download/sha256_list_fetch.h"
 
+#include "core/log/run_log.h"
+#include "core/log/run_log_lines.h"
 #include "core/net/curl_setup.h"
 
 #include <chrono>
@@ -91,10 +93,19 @@ void Sha256ListFetch::Run() {
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         long status = 0;
-        if (curl_easy_perform(curl) == CURLE_OK &&
-            curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status == 200 &&
-            !cancelled_.load()) {
+        const CURLcode result = curl_easy_perform(curl);
+        std::string error;
+        if (result != CURLE_OK) {
+            error = curl_easy_strerror(result);
+        } else if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK ||
+                   status != 200) {
+            error = "código " + std::to_string(status);
+        }
+        if (error.empty() && !cancelled_.load()) {
             list = Sha256List::Parse(body.Text);
+        }
+        if (!cancelled_.load()) {
+            LogLine(Sha256ListFetchLine(url_, error, false));
         }
     }
     {

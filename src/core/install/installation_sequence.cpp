@@ -1,6 +1,8 @@
 #include "core/install/installation_sequence.h"
 
 #include "core/jobs/install_job.h"
+#include "core/log/run_log.h"
+#include "core/log/run_log_lines.h"
 
 #include <thread>
 #include <utility>
@@ -32,6 +34,9 @@ std::string InstallationOutcome::summaryText() const {
     }
     if (restartPending) {
         text += "\nReinicie el equipo para terminar la instalación.";
+    }
+    if (!logPath.empty()) {
+        text += "\nRegistro de esta ejecución: " + logPath;
     }
     return text;
 }
@@ -69,10 +74,14 @@ bool InstallationSequence::installJobs(const InstallationSnapshot& snapshot) {
             return false;
         }
         bool answered = true;
+        const auto started = std::chrono::steady_clock::now();
         const InstallResult result = ExecuteInstallPlan(
             *plan, operations_,
             [&](const InstallResult& ended) { answered = host_.setJobResult(index, ended); },
             {pauses_.whileBusy, BusyRetry{}.maxStarts, wait_});
+        LogLine(InstallationLine({job.name.empty() ? job.fields.fileName : job.name,
+                                  result.commandLine, result.exitCode, result.status,
+                                  std::chrono::steady_clock::now() - started, result.note}));
         ++outcome_.attempted;
         if (result.status == kStatusSuccess) {
             ++outcome_.succeeded;
@@ -90,6 +99,9 @@ bool InstallationSequence::installJobs(const InstallationSnapshot& snapshot) {
 void InstallationSequence::closingSteps() {
     if (!host_.showLine(kAllInstalledLine)) {
         return;
+    }
+    if (const std::shared_ptr<RunLog> log = CurrentRunLog()) {
+        outcome_.logPath = log->path();
     }
     const std::optional<bool> visitWeb = host_.askToVisitWeb(outcome_);
     if (!visitWeb) {

@@ -39,6 +39,8 @@ struct InstallationOutcome {
     int succeeded = 0;
     std::vector<std::string> failed;
     bool restartPending = false;
+    // The run's log file; empty when the run keeps none.
+    std::string logPath;
 
     // The lines that follow the closing message's own text.
     std::string summaryText() const;
