@@ -6,6 +6,7 @@
 #include "common/error_box.h"
 #include "common/gui_thread.h"
 #include "common/qt_text.h"
+#include "core/inventory/run_check.h"
 #include "core/settings.h"
 #include "platform/desktop_folder.h"
 #include "platform/folders.h"
@@ -109,6 +110,7 @@ class GuiInstallationHost final : public install::InstallationHost {
                 ShowErrorBox(Form2, error);
             }
             Form1->catalogue().refresh();
+            LogRunInstallCheck(CheckRunInstallations(Form1->catalogue(), Form2->jobs()));
         });
     }
 

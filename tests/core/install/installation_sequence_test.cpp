@@ -1,4 +1,6 @@
 #include "core/install/installation_sequence.h"
+#include "core/log/run_log.h"
+#include "support/sandbox.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -203,7 +205,11 @@ TEST(InstallationSequenceTest, ExitCodesDecideTheStatusAndARestartIsRemembered) 
         host.addJob(c.file, "3", true);
         host.exitCodes["D/" + std::string(c.file)] = c.codes;
     }
+    const test::Sandbox sandbox;
+    SetCurrentRunLog(std::make_shared<RunLog>(sandbox.path()));
+    const std::string logPath = CurrentRunLog()->path();
     host.run();
+    SetCurrentRunLog(nullptr);
     std::vector<std::string> statuses;
     for (const std::string& entry : host.log) {
         if (entry.starts_with("status")) {
@@ -222,7 +228,19 @@ TEST(InstallationSequenceTest, ExitCodesDecideTheStatusAndARestartIsRemembered) 
                                         "wait 30000", "start D/busy.exe []", cases[7].status}));
     EXPECT_EQ(host.summary, "Aplicaciones instaladas: 5 de 9.\n"
                             "Fallaron: fatal.exe, odd.exe, crash.exe, busy.exe.\n"
-                            "Reinicie el equipo para terminar la instalación.");
+                            "Reinicie el equipo para terminar la instalación.\n"
+                            "Registro de esta ejecución: " +
+                                logPath);
+    // Each installation is in the run's log with its command line and whole exit code.
+    const std::string log = test::ReadFile(logPath);
+    EXPECT_NE(log.find("Instalación: reboot.exe; orden: \"D/reboot.exe\"; código de salida: 3010; "
+                       "resultado: Exito"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Instalación: busy.exe; orden: \"D/busy.exe\"; código de salida: 1618; "
+                       "resultado: ERROR"),
+              std::string::npos)
+        << log;
 }
 
 TEST(InstallationSequenceTest, ArchivesAreExtractedBeforeAnythingStarts) {
