@@ -74,10 +74,14 @@ StoreState loadState(const std::string& path) {
 }
 
 void saveState(const std::string& path, const StoreState& state) {
-    if (path.empty() || !SaveStoreState(path, state)) {
-        warn("No se pudo guardar el estado de Quenvo en \"" + path +
-             "\": las elecciones de actualización y las instalaciones de esta sesión no se "
-             "recordarán.");
+    const char* const lost =
+        "las elecciones de actualización y las instalaciones de esta sesión no se recordarán.";
+    if (path.empty()) {
+        warn(std::string("No se pudo guardar el estado de Quenvo: el sistema no indica una "
+                         "carpeta de datos; ") +
+             lost);
+    } else if (!SaveStoreState(path, state)) {
+        warn("No se pudo guardar el estado de Quenvo en \"" + path + "\": " + lost);
     }
 }
 

@@ -337,6 +337,22 @@ TEST_F(UpdatesTest, ADamagedStateFileIsSetAsideWithAWarning) {
     EXPECT_TRUE(fs::exists(sandbox.path("data/state.json")));
 }
 
+TEST_F(UpdatesTest, AStateFileThatCannotBeWrittenIsWarnedAbout) {
+    startStore();
+    const std::string unwritable = sandbox.path("no-such-folder/state.json");
+    SetStoreStatePathForTesting(unwritable);
+    test::DialogAnswerer answerer;
+    choose(editor(), "MenuItem9");
+    ASSERT_EQ(answerer.seen().size(), 1u);
+    EXPECT_EQ(answerer.seen()[0].Text.toStdString(),
+              "No se pudo guardar el estado de Quenvo en \"" + unwritable +
+                  "\": las elecciones de actualización y las instalaciones de esta sesión no se "
+                  "recordarán.");
+    // The choice holds for the rest of this run.
+    EXPECT_EQ(toolTip(editor()), "No se buscan actualizaciones de esta aplicación");
+    EXPECT_FALSE(fs::exists(unwritable));
+}
+
 // A writer of the prefix's registry file: the setup program that records its version in the
 // uninstall registry, as a real one does.
 std::string SetupProgram(const std::string& registry, const std::vector<InstalledProgram>& after) {
