@@ -1,6 +1,7 @@
 #include "core/download/uDownload.h"
 
 #include "core/common/conversions.h"
+#include "core/log/run_log.h"
 #include "core/net/curl_setup.h"
 #include "platform/formats/ascii_text.h"
 #include "platform/thread.h"
@@ -361,6 +362,13 @@ void TDownload::Execute() {
             Raise([this] { OnDownloadError(*this, errorMessage_); });
         }
     }
+    // The file as it stands: progress figures are only updated now and then.
+    std::error_code sizeError;
+    const auto onDisk = std::filesystem::file_size(targetFile_, sizeError);
+    const std::int64_t bytes = sizeError ? currentSize_ : static_cast<std::int64_t>(onDisk);
+    const bool cancelled = cancelled_.load() && errorMessage_.empty();
+    LogLine(DownloadLine({ListedName(), bytes, std::chrono::milliseconds(Tick() - startTick_),
+                          retries_, sumCheck_, cancelled ? "cancelada" : errorMessage_}));
     Finish();
 }
 
@@ -604,6 +612,7 @@ bool TDownload::CheckSum(std::unique_ptr<TDownloadStream>& stream) {
     }
     const Sha256Listing listing = list->Find(ListedName());
     if (listing.Verdict == Sha256Listing::Kind::NotListed) {
+        sumCheck_ = SumCheck::NotListed;
         return true;
     }
     // A body that never arrived left the file as it was: all of it is hashed now.
@@ -626,8 +635,10 @@ bool TDownload::CheckSum(std::unique_ptr<TDownloadStream>& stream) {
     }
     if (refusal.empty()) {
         checkNote_ = kVerifiedNote;
+        sumCheck_ = SumCheck::Matched;
         return true;
     }
+    sumCheck_ = SumCheck::Refused;
     // Closed first, so that it can be deleted everywhere; no later run resumes on it.
     stream.reset();
     std::error_code ignored;

@@ -9,6 +9,7 @@
 #include "core/download/download_stream.h"
 #include "core/download/retry_policy.h"
 #include "core/download/sha256_list_fetch.h"
+#include "core/log/run_log_lines.h"
 
 #include <atomic>
 #include <chrono>
@@ -159,6 +160,8 @@ class TDownload {
     std::int64_t totalSize_ = 0;
     std::string errorMessage_;
     std::string checkNote_;
+    // What the SHA-256 check said, for the run's log.
+    SumCheck sumCheck_ = SumCheck::NotChecked;
 };
 
 } // namespace quenvo

@@ -1,6 +1,7 @@
 #include "core/download/sha256_list.h"
 #include "core/download/uDownload.h"
 #include "core/jobs/install_job.h"
+#include "core/log/run_log.h"
 #include "platform/sha256.h"
 #include "support/download_server.h"
 #ifndef _WIN32
@@ -637,6 +638,32 @@ TEST_F(HashCheckTest, CutTransfersResumeIntoTheVerifiedFile) {
             EXPECT_EQ(ranges, c.Ranges);
         }
     }
+}
+
+// The run's log has one line per download: its size, retries and the check's outcome.
+TEST_F(HashCheckTest, EachDownloadIsLoggedWithItsRetriesAndCheck) {
+    const std::string big = test::DownloadServer::Body(300 * 1024, 7);
+    test::DownloadServer host(test::HttpServer::Kind::Plain);
+    host.setFile("app.exe", big);
+    host.setFile("bdzal12.sha256", sumOf(big) + "  app.exe\n");
+    host.setFaults("app.exe", {test::Fault::cut(100000), test::Fault::cut(100000)});
+    const test::Sandbox logs;
+    SetCurrentRunLog(std::make_shared<RunLog>(logs.path()));
+    const std::string path = CurrentRunLog()->path();
+    Watched watched(60, Sha256ListFetch::Start(Sha256ListUrl(host.url("/file/bdzal12.json"))));
+    watched.start(host.url("/faulty/app.exe"), target());
+    EXPECT_TRUE(watched.wait().Completed);
+    while (TDownload::LiveCount() != 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    SetCurrentRunLog(nullptr);
+    const std::string log = test::ReadFile(path);
+    EXPECT_NE(log.find("Descarga: app.exe; " + std::to_string(big.size()) + " bytes en "),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("; reintentos: 2; suma SHA-256: coincide; resultado: correcto"),
+              std::string::npos)
+        << log;
 }
 
 } // namespace
