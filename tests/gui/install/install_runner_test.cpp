@@ -121,6 +121,10 @@ TEST_F(InstallRunnerTest, InstallsDownloadedJobsInOrderAndCloses) {
     ASSERT_EQ(answerer.seen().size(), 1u);
     EXPECT_EQ(answerer.seen()[0].Title, "Information");
     EXPECT_TRUE(answerer.seen()[0].Text.startsWith("INSTALACION FINALIZADA !!\rVisita mi WEB  "));
+    // Below the design's text: how the run went.
+    EXPECT_TRUE(
+        answerer.seen()[0].Text.contains("\n\nAplicaciones instaladas: 2 de 3.\nFallaron: "))
+        << answerer.seen()[0].Text.toStdString();
     EXPECT_EQ(answerer.seen()[0].Buttons, (std::vector<QString>{"Visitar WEB", "OK"}));
     EXPECT_NE(Form_app_instalados, before);
     EXPECT_FALSE(fs::exists(sandbox.path("tmp/filesdw_007")));
