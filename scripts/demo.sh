@@ -88,5 +88,7 @@ export WINEPREFIX=$demo/prefix
 export TEMP=$demo/tmp
 # The store's state file (what it installed, skipped and held) stays with the demo too.
 export XDG_DATA_HOME=$demo/data
+# The demo's run logs stay beside it too.
+export XDG_STATE_HOME=$demo/state
 export QUENVO_CA_BUNDLE=$demo/certs/ca.pem
 "$root/build/quenvo"
