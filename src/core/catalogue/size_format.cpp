@@ -15,9 +15,10 @@ constexpr std::array<const char*, 9> kSizeUnits = {"Bytes", "KB", "MB", "GB", "T
 constexpr int kDecimals = 2;
 
 // Lays a number out as the masks "#.##" (minIntegerDigits 0) and "###0.##" (1) do:
-// rounded half away from zero to two decimals on its 15 significant digits, trailing
-// zero decimals and a then bare separator dropped.
-std::string formatNumber(double value, int minIntegerDigits, char separator) {
+// rounded half away from zero to `decimals` decimals on its 15 significant digits, trailing
+// zero decimals beyond `minDecimals` and a then bare separator dropped.
+std::string formatNumber(double value, int minIntegerDigits, char separator,
+                         int decimals = kDecimals, int minDecimals = 0) {
     // 15 significant digits, as a double carries, so that 1.005 rounds like the
     // decimal number it stands for.
     std::array<char, 40> buffer{};
@@ -32,7 +33,7 @@ std::string formatNumber(double value, int minIntegerDigits, char separator) {
     int exponent = std::atoi(p + 1);
     // The number is 0.<digits> times 10 to the power exponent + 1.
     int pointAt = exponent + 1;
-    const int keep = pointAt + kDecimals;
+    const int keep = pointAt + decimals;
     if (keep < 0) {
         digits.clear();
     } else if (static_cast<std::size_t>(keep) < digits.size()) {
@@ -72,6 +73,9 @@ std::string formatNumber(double value, int minIntegerDigits, char separator) {
     while (!decimalPart.empty() && decimalPart.back() == '0') {
         decimalPart.pop_back();
     }
+    if (decimalPart.size() < static_cast<std::size_t>(minDecimals)) {
+        decimalPart.append(static_cast<std::size_t>(minDecimals) - decimalPart.size(), '0');
+    }
     std::string text;
     if (value < 0 && (!integerPart.empty() || !decimalPart.empty())) {
         text.push_back('-');
@@ -110,14 +114,33 @@ std::string FormatSize(std::int64_t bytes, char decimalSeparator) {
     return formatNumber(value, 0, decimalSeparator) + " bytes";
 }
 
-std::string FormatBytes(std::int64_t bytes, char decimalSeparator) {
-    const auto value = static_cast<double>(bytes);
+namespace {
+
+// The largest unit of kSizeUnits that `value` exceeds.
+std::size_t bytesUnit(double value) {
     std::size_t unit = 0;
     while (unit + 1 < kSizeUnits.size() &&
            std::pow(1024.0, static_cast<double>(unit + 1)) < value) {
         ++unit;
     }
+    return unit;
+}
+
+} // namespace
+
+std::string FormatBytes(std::int64_t bytes, char decimalSeparator) {
+    const auto value = static_cast<double>(bytes);
+    const std::size_t unit = bytesUnit(value);
     return formatNumber(value / std::pow(1024.0, static_cast<double>(unit)), 1, decimalSeparator) +
+           " " + kSizeUnits[unit];
+}
+
+std::string FormatBytesOneDecimal(std::int64_t bytes, char decimalSeparator) {
+    const auto value = static_cast<double>(bytes);
+    const std::size_t unit = bytesUnit(value);
+    const int decimals = unit == 0 ? 0 : 1;
+    return formatNumber(value / std::pow(1024.0, static_cast<double>(unit)), 1, decimalSeparator,
+                        decimals, decimals) +
            " " + kSizeUnits[unit];
 }
 

@@ -81,12 +81,17 @@ TInstallJob* DownloadRun::jobOf(const TDownload* sender, std::string_view source
 }
 
 RunView DownloadRun::progress(const TDownload* sender, std::string_view sourceUrl,
-                              std::int64_t current, std::int64_t total) {
+                              std::int64_t current, std::int64_t total,
+                              std::chrono::milliseconds at) {
     TInstallJob* job = jobOf(sender, sourceUrl);
     if (job == nullptr) {
         return {};
     }
     if (IsDownloadWanted(*job)) {
+        // A downloaded job's worker reports no more; a late report must not move it back.
+        if (IsDownloadPending(*job)) {
+            UpdateTransferProgress(job->Transfer, current, total, at);
+        }
         if (total > 0) {
             job->Status = DownloadPercentStatus(current, total);
         }
@@ -110,6 +115,7 @@ RunView DownloadRun::completed(const TDownload* sender, std::string_view sourceU
     }
     counters_.completedDownloads = counters_.completedDownloads + 1;
     MarkDownloadDone(*job);
+    FinishTransferProgress(job->Transfer);
     job->Status = kStatusDownloaded;
     job->RetryNote.clear();
     job->CheckNote = checkNote;
@@ -176,6 +182,16 @@ RunView DownloadRun::stop(const std::vector<TInstallJob*>& selected) {
     }
     recount();
     return {RunView::Repaint::All, nullptr, currentLine()};
+}
+
+TransferSum DownloadRun::transferSum() const {
+    TransferSum sum;
+    for (const auto& job : jobs_) {
+        if (IsDownloadWanted(*job)) {
+            sum.add(job->Transfer, IsDownloadPending(*job));
+        }
+    }
+    return sum;
 }
 
 void DownloadRun::recount() {

@@ -6,6 +6,7 @@
 
 #include "core/jobs/install_job.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -61,9 +62,10 @@ class DownloadRun {
     // claimed by an earlier job; the others leave the run at once, visibly. The counters
     // are set to the jobs of the run before the first worker starts.
     RunView start(const std::string& downloadFolder);
-    // A worker's progress report; `sourceUrl` is the address the worker was given.
+    // A worker's progress report; `sourceUrl` is the address the worker was given, `at`
+    // when the report came (it times the job's speed).
     RunView progress(const TDownload* sender, std::string_view sourceUrl, std::int64_t current,
-                     std::int64_t total);
+                     std::int64_t total, std::chrono::milliseconds at = SteadyClockNow());
     // `checkNote` tells how the file was checked (empty when it was not).
     RunView completed(const TDownload* sender, std::string_view sourceUrl,
                       const std::string& checkNote = {});
@@ -84,6 +86,8 @@ class DownloadRun {
     void forgetWorkers();
 
     bool handedOver() const { return handedOver_; }
+    // The figures of the jobs still in the run, downloaded ones included.
+    TransferSum transferSum() const;
 
     // "Descargando Software " + completed + " de " + total.
     static std::string progressLine(std::int32_t completed, std::int32_t total);

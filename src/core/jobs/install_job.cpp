@@ -42,8 +42,8 @@ std::string DownloadPercentStatus(std::int64_t current, std::int64_t total) {
 
 std::string JobToolTip(const TInstallJob& job) {
     std::string tip;
-    for (const std::string* note : {&job.DownloadError, &job.RetryNote, &job.CheckNote,
-                                    &job.InstallNote}) {
+    for (const std::string* note :
+         {&job.DownloadError, &job.RetryNote, &job.CheckNote, &job.InstallNote}) {
         if (note->empty()) {
             continue;
         }
@@ -51,6 +51,13 @@ std::string JobToolTip(const TInstallJob& job) {
             tip += '\n';
         }
         tip += *note;
+    }
+    if (IsTransferShown(job)) {
+        const std::string progress = TransferProgressText(job.Transfer);
+        if (!tip.empty() && !progress.empty()) {
+            tip += '\n';
+        }
+        tip += progress;
     }
     return tip;
 }
@@ -105,6 +112,17 @@ bool IsDownloadPending(const TInstallJob& job) {
 
 void MarkDownloadDone(TInstallJob& job) {
     job.DownloadDone = "1";
+}
+
+bool IsTransferShown(const TInstallJob& job) {
+    return IsDownloadWanted(job) && IsDownloadPending(job) && job.Transfer.Reported;
+}
+
+std::optional<double> StatusBarFraction(const TInstallJob& job) {
+    if (!IsTransferShown(job)) {
+        return std::nullopt;
+    }
+    return TransferFraction(job.Transfer);
 }
 
 } // namespace quenvo

@@ -2,8 +2,11 @@
 // order. Records and list are touched on the GUI thread only.
 #pragma once
 
+#include "core/jobs/transfer_progress.h"
+
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +44,8 @@ struct TInstallJob {
     // What the installation's end says beyond its status word: an exit code's meaning, a
     // restart needed to finish.
     std::string InstallNote;
+    // How far the download has come, from the worker's reports.
+    TransferProgress Transfer;
 
     // The text of column i (0 to 13): SoftwareName to Flag10; nullptr for any other.
     const std::string* text(int column) const;
@@ -48,7 +53,8 @@ struct TInstallJob {
 };
 
 // The status cell's tooltip: each non-empty note on a line of its own, the most pressing
-// first (a download error, a retry, the check, the installation's note).
+// first (a download error, a retry, the check, the installation's note), and last, while
+// the job downloads, its progress (TransferProgressText).
 std::string JobToolTip(const TInstallJob& job);
 
 // The status words.
@@ -72,6 +78,12 @@ void LeaveRun(TInstallJob& job);
 bool IsDownloadDone(const TInstallJob& job);
 bool IsDownloadPending(const TInstallJob& job);
 void MarkDownloadDone(TInstallJob& job);
+// The job belongs to the run, is not yet downloaded and its worker has reported: its
+// progress is worth showing.
+bool IsTransferShown(const TInstallJob& job);
+// The share of the job's download done, for the bar behind its status; nothing when the
+// job is not downloading or its size is unknown.
+std::optional<double> StatusBarFraction(const TInstallJob& job);
 
 // A name that stays inside the folder it is joined to: not empty, not "." or "..", and
 // without a path separator or a drive.

@@ -69,6 +69,30 @@ TEST(FormatBytesTest, UnitsUpToExabytesWithOneIntegerDigit) {
     }
 }
 
+TEST(FormatBytesOneDecimalTest, TheUnitsOfFormatBytesWithOneDecimalAlwaysShown) {
+    const std::vector<SizeCase> cases = {
+        {0, "0 Bytes", "0 Bytes"},
+        {900, "900 Bytes", "900 Bytes"},
+        {1024, "1024 Bytes", "1024 Bytes"},
+        {1025, "1,0 KB", "1.0 KB"},
+        {1536, "1,5 KB", "1.5 KB"},
+        {1075, "1,0 KB", "1.0 KB"}, // 1.0498
+        {1076, "1,1 KB", "1.1 KB"}, // 1.0508
+        {MB, "1024,0 KB", "1024.0 KB"},
+        {45 * MB, "45,0 MB", "45.0 MB"},
+        {12 * MB + 3 * MB / 10, "12,3 MB", "12.3 MB"},
+        {MB * 2 - 1, "2,0 MB", "2.0 MB"}, // 1.99999
+        {3 * GB + 512 * MB, "3,5 GB", "3.5 GB"},
+        {TB + TB / 3, "1,3 TB", "1.3 TB"},
+        {INT64_MAX, "8,0 EB", "8.0 EB"},
+        {-1536, "-1536 Bytes", "-1536 Bytes"},
+    };
+    for (const SizeCase& c : cases) {
+        EXPECT_EQ(FormatBytesOneDecimal(c.Bytes, ','), c.Comma) << c.Bytes;
+        EXPECT_EQ(FormatBytesOneDecimal(c.Bytes, '.'), c.Point) << c.Bytes;
+    }
+}
+
 TEST(FormatSizeTest, AnExactHalfRoundsAwayFromZero) {
     // 1152 bytes are exactly 1.125 KB.
     EXPECT_EQ(FormatBytes(1152, '.'), "1.13 KB");

@@ -1,6 +1,7 @@
 #include "core/jobs/download_run.h"
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <gtest/gtest.h>
@@ -345,6 +346,62 @@ TEST_F(DownloadRunTest, ARetryNoteIsTheTooltipOnlyWhileTheWorkerWaits) {
     EXPECT_EQ(fake.cancelled.size(), 2u);
 
     EXPECT_EQ(run.retrying(nullptr, "http://h/other.exe", note).repaint, RunView::Repaint::None);
+}
+
+TEST_F(DownloadRunTest, ProgressReportsFeedTheJobsFiguresAndTheRunsSum) {
+    constexpr std::int64_t MB = 1024 * 1024;
+    startThree();
+    const auto report = [this](std::size_t index, std::int64_t done, std::int64_t total,
+                               std::int64_t atMs) {
+        return run.progress(fake.worker(index), jobs.at(index).Url, done, total,
+                            std::chrono::milliseconds(atMs));
+    };
+    // Before any report the tooltip has nothing to tell and the status no bar.
+    EXPECT_EQ(JobToolTip(jobs.at(0)), "");
+    EXPECT_FALSE(StatusBarFraction(jobs.at(0)));
+    EXPECT_FALSE(run.transferSum().fraction());
+
+    // 12.3 MiB of 45 at a steady 1.2 MiB/s.
+    const std::int64_t done = 12 * MB + 3 * MB / 10;
+    const std::int64_t rate = 6 * MB / 5;
+    report(0, done - 2 * rate, 45 * MB, 1000);
+    report(0, done - rate, 45 * MB, 2000);
+    report(0, done, 45 * MB, 3000);
+    EXPECT_EQ(jobs.at(0).Status, "descargando 27%");
+    EXPECT_NEAR(*StatusBarFraction(jobs.at(0)), 12.3 / 45, 1e-6);
+    report(1, 0, 0, 1000);
+    report(1, 2 * MB, 0, 2000);
+    EXPECT_EQ(jobs.at(1).Status, "descargando");
+    EXPECT_FALSE(StatusBarFraction(jobs.at(1)));
+    EXPECT_EQ(JobToolTip(jobs.at(1)), "2,0 MB · 2,0 MB/s");
+
+    // The progress comes below what other features say.
+    const std::string note = "Error de red (conexión cortada); reintento en 4 s, quedan 2 intentos";
+    run.retrying(fake.worker(0), jobs.at(0).Url, note);
+    EXPECT_EQ(JobToolTip(jobs.at(0)), note + "\n12,3 MB de 45,0 MB · 1,2 MB/s · quedan 28 s");
+    run.retrying(fake.worker(0), jobs.at(0).Url, "");
+
+    // The run's sum: job 2 has not reported, so no total and no time left yet.
+    EXPECT_EQ(TransferProgressText(run.transferSum().figures()), "14,3 MB · 3,2 MB/s");
+    report(2, 0, 10 * MB, 1000);
+    EXPECT_EQ(TransferProgressText(run.transferSum().figures()), "14,3 MB · 3,2 MB/s");
+    EXPECT_NEAR(*run.transferSum().fraction(), (12.3 / 45) * 45 / 55, 1e-6);
+
+    // A completed job is whole, still, and no longer shows its progress.
+    report(2, 10 * MB, 10 * MB, 2000);
+    run.completed(fake.worker(2), jobs.at(2).Url, "Suma SHA-256 verificada");
+    EXPECT_EQ(JobToolTip(jobs.at(2)), "Suma SHA-256 verificada");
+    EXPECT_FALSE(StatusBarFraction(jobs.at(2)));
+    EXPECT_EQ(jobs.at(2).Transfer.Done, 10 * MB);
+    // A stopped job and a failed one leave the sum with the run.
+    run.stop({&jobs.at(1)});
+    EXPECT_EQ(JobToolTip(jobs.at(1)), "");
+    EXPECT_EQ(TransferProgressText(run.transferSum().figures()),
+              "22,3 MB de 55,0 MB · 1,2 MB/s · quedan 28 s");
+    run.failed(fake.worker(0), jobs.at(0).Url, "Respuesta inesperada del servidor: código 500");
+    EXPECT_EQ(JobToolTip(jobs.at(0)), "Respuesta inesperada del servidor: código 500");
+    EXPECT_FALSE(StatusBarFraction(jobs.at(0)));
+    EXPECT_EQ(TransferProgressText(run.transferSum().figures()), "10,0 MB de 10,0 MB");
 }
 
 } // namespace
