@@ -148,6 +148,10 @@ DownloadServer::DownloadServer(HttpServer::Kind kind) : server_(kind) {
         std::size_t start = 0;
         if ((!fault || !fault->IgnoreRange) && req.has_header("Range") &&
             parseRange(req.get_header_value("Range"), body.size(), start)) {
+            if (fault) {
+                start =
+                    static_cast<std::size_t>(static_cast<std::int64_t>(start) + fault->RangeShift);
+            }
             res.status = 206;
             res.set_header("Content-Range", "bytes " + std::to_string(start) + "-" +
                                                 std::to_string(body.size() - 1) + "/" +

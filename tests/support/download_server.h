@@ -33,6 +33,8 @@ struct Fault {
     bool Stall = false;
     // The whole file with 200, whatever range was asked for.
     bool IgnoreRange = false;
+    // A range answered from this many bytes away from where it was asked to begin.
+    std::int64_t RangeShift = 0;
 
     static Fault status(int code, std::string retryAfter = {}) {
         Fault fault;
@@ -48,6 +50,11 @@ struct Fault {
     static Fault stall(std::size_t after) {
         Fault fault = cut(after);
         fault.Stall = true;
+        return fault;
+    }
+    static Fault shiftedRange(std::int64_t shift) {
+        Fault fault;
+        fault.RangeShift = shift;
         return fault;
     }
     static Fault wholeFile(std::size_t cutAfter = std::string::npos) {

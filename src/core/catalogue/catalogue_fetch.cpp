@@ -3,6 +3,7 @@
 #include "core/common/file_replacement.h"
 #include "core/log/run_log.h"
 #include "core/log/run_log_lines.h"
+#include "core/net/curl_easy.h"
 #include "core/net/curl_setup.h"
 #include "platform/clock.h"
 
@@ -19,10 +20,6 @@
 namespace quenvo {
 
 namespace {
-
-struct CurlCleanup {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
 
 struct Sink {
     std::FILE* File = nullptr;
@@ -59,7 +56,7 @@ void FetchCatalogue(const std::string& url, const std::string& path, FetchLimits
     }
 
     net::EnsureCurlInitialised();
-    std::unique_ptr<CURL, CurlCleanup> handle(curl_easy_init());
+    net::CurlEasy handle = net::MakeCurlEasy();
     if (!handle) {
         throw FetchError("No se pudo iniciar el cliente HTTP");
     }

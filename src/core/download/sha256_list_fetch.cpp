@@ -2,6 +2,7 @@
 
 #include "core/log/run_log.h"
 #include "core/log/run_log_lines.h"
+#include "core/net/curl_easy.h"
 #include "core/net/curl_setup.h"
 
 #include <chrono>
@@ -10,10 +11,6 @@
 namespace quenvo {
 
 namespace {
-
-struct CurlCleanup {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
 
 struct Body {
     CURL* Handle = nullptr;
@@ -79,7 +76,7 @@ const Sha256List* Sha256ListFetch::Arrived() const {
 void Sha256ListFetch::Run() {
     Sha256List list;
     net::EnsureCurlInitialised();
-    const std::unique_ptr<CURL, CurlCleanup> handle(curl_easy_init());
+    const net::CurlEasy handle = net::MakeCurlEasy();
     if (handle && !url_.empty()) {
         CURL* curl = handle.get();
         Body body{curl, {}};

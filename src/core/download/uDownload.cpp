@@ -1,21 +1,21 @@
 #include "core/download/uDownload.h"
 
 #include "core/common/conversions.h"
+#include "core/download/body_sink.h"
+#include "core/download/http_headers.h"
+#include "core/download/transfer_figures.h"
+#include "core/download/worker_registry.h"
 #include "core/log/run_log.h"
+#include "core/net/curl_easy.h"
 #include "core/net/curl_setup.h"
-#include "platform/formats/ascii_text.h"
 #include "platform/thread.h"
 
 #include <algorithm>
-#include <cctype>
-#include <charconv>
-#include <cmath>
 #include <condition_variable>
 #include <curl/curl.h>
 #include <filesystem>
 #include <mutex>
 #include <stdexcept>
-#include <unordered_set>
 
 namespace quenvo {
 
@@ -24,72 +24,18 @@ namespace {
 constexpr long kMaxRedirects = 16;
 constexpr long kBufferSize = 128 * 1024;
 
-// Every worker that has not freed itself yet. Never destroyed: workers may still end
-// while the process runs its exit handlers.
-struct Registry {
-    std::mutex Mutex;
-    std::condition_variable Ended;
-    std::unordered_set<const TDownload*> Live;
-};
-
-Registry& registry() {
-    static auto* instance = new Registry;
-    return *instance;
-}
-
-struct CurlEasy {
-    CurlEasy() : Handle(curl_easy_init()) {
-        if (Handle == nullptr) {
-            throw std::runtime_error("No se pudo iniciar el cliente HTTP");
-        }
-    }
-    ~CurlEasy() { curl_easy_cleanup(Handle); }
-    CurlEasy(const CurlEasy&) = delete;
-    CurlEasy& operator=(const CurlEasy&) = delete;
-    CURL* Handle;
-};
-
 struct CurlHeaders {
     ~CurlHeaders() { curl_slist_free_all(List); }
     void add(const std::string& line) { List = curl_slist_append(List, line.c_str()); }
     curl_slist* List = nullptr;
 };
 
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())) != 0) {
-        text.remove_prefix(1);
+net::CurlEasy newHandle() {
+    net::CurlEasy easy = net::MakeCurlEasy();
+    if (!easy) {
+        throw std::runtime_error("No se pudo iniciar el cliente HTTP");
     }
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())) != 0) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
-// The value of a "Name: value" header line when its name is `name` in any letter case.
-bool headerValue(std::string_view line, std::string_view name, std::string_view& value) {
-    const std::size_t colon = line.find(':');
-    if (colon == std::string_view::npos ||
-        !formats::equalsIgnoringAsciiCase(trim(line.substr(0, colon)), name)) {
-        return false;
-    }
-    value = trim(line.substr(colon + 1));
-    return true;
-}
-
-std::int32_t low32(std::int64_t value) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value)));
-}
-
-// Halves go to the even neighbour, as the default rounding mode does.
-double roundHalfEven(double value) {
-    return std::nearbyint(value);
-}
-
-std::int32_t toInt32(double value) {
-    if (!(value >= -2147483648.0 && value <= 2147483647.0)) {
-        return 0;
-    }
-    return static_cast<std::int32_t>(value);
+    return easy;
 }
 
 // What the probe learns from the headers of the last answer in a redirect chain.
@@ -110,16 +56,15 @@ std::size_t probeHeader(char* data, std::size_t size, std::size_t count, void* u
         state->Location = false;
         return bytes;
     }
-    std::string_view value;
-    if (headerValue(line, "Content-Length", value)) {
-        state->ContentLength = value;
+    if (const auto length = HeaderValue(line, "Content-Length")) {
+        state->ContentLength = *length;
         return bytes;
     }
-    if (headerValue(line, "Location", value)) {
+    if (HeaderValue(line, "Location")) {
         state->Location = true;
         return bytes;
     }
-    if (!trim(line).empty()) {
+    if (!TrimHeaderText(line).empty()) {
         return bytes;
     }
     // The end of one answer's headers: an interim or followed answer goes on, the final
@@ -142,101 +87,6 @@ int cancelCheck(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<const TDownload*>(user)->Cancelled() ? 1 : 0;
 }
 
-// The main request's state while its body arrives.
-struct BodySink {
-    CURL* Handle = nullptr;
-    TDownloadStream* Stream = nullptr;
-    // Set when the body is to be hashed as it is written.
-    std::function<bool()> HashStop;
-    bool Hash = false;
-    std::int64_t StartPosition = 0;
-    std::int64_t ContentRangeStart = -1;
-    bool Started = false;
-    long RejectedStatus = 0;
-    std::string Failure;
-    // The last answer's Retry-After, for a busy server's wait.
-    std::string RetryAfter;
-};
-
-std::size_t bodyHeader(char* data, std::size_t size, std::size_t count, void* user) {
-    auto* sink = static_cast<BodySink*>(user);
-    const std::size_t bytes = size * count;
-    const std::string_view line(data, bytes);
-    std::string_view value;
-    if (line.starts_with("HTTP/")) {
-        sink->ContentRangeStart = -1;
-        sink->RetryAfter.clear();
-    } else if (headerValue(line, "Retry-After", value)) {
-        sink->RetryAfter = value;
-    } else if (headerValue(line, "Content-Range", value) && value.starts_with("bytes ")) {
-        value.remove_prefix(6);
-        std::int64_t start = 0;
-        const auto parsed = std::from_chars(value.data(), value.data() + value.size(), start);
-        const bool valid = parsed.ec == std::errc() && parsed.ptr != value.data() &&
-                           parsed.ptr != value.data() + value.size() && *parsed.ptr == '-';
-        sink->ContentRangeStart = valid ? start : -1;
-    }
-    return bytes;
-}
-
-// Decides where the body goes on its first bytes: a partial answer continues the file
-// where the range began; a whole answer replaces the file from byte 0.
-bool startBody(BodySink& sink) {
-    sink.Started = true;
-    long status = 0;
-    curl_easy_getinfo(sink.Handle, CURLINFO_RESPONSE_CODE, &status);
-    if (status != 200 && status != 206) {
-        sink.RejectedStatus = status;
-        return false;
-    }
-    std::int64_t start = sink.StartPosition;
-    if (status == 200) {
-        start = 0;
-    } else if (sink.ContentRangeStart >= 0 && sink.ContentRangeStart != sink.StartPosition) {
-        sink.Failure = "El servidor envió los bytes desde " +
-                       std::to_string(sink.ContentRangeStart) + " en lugar de desde " +
-                       std::to_string(sink.StartPosition);
-        return false;
-    }
-    if (start == 0 && !sink.Stream->SetSize(0)) {
-        sink.Failure = "No se pudo escribir el archivo descargado";
-        return false;
-    }
-    // The bytes kept from an earlier attempt go into the hash before the new ones.
-    if (sink.Hash) {
-        if (!sink.Stream->StartHash(start, sink.HashStop)) {
-            sink.Failure = "No se pudo leer el archivo descargado en parte";
-            return false;
-        }
-        return true;
-    }
-    if (sink.Stream->Seek(start, SeekOrigin::Begin) != start) {
-        sink.Failure = "No se pudo escribir el archivo descargado";
-        return false;
-    }
-    return true;
-}
-
-std::size_t bodyWrite(char* data, std::size_t size, std::size_t count, void* user) {
-    auto* sink = static_cast<BodySink*>(user);
-    const std::size_t bytes = size * count;
-    // Nothing may leave this callback as an exception: it runs inside libcurl.
-    try {
-        if (!sink->Started && !startBody(*sink)) {
-            return 0;
-        }
-        if (sink->Stream->Write(data, static_cast<std::int64_t>(bytes)) !=
-            static_cast<std::int64_t>(bytes)) {
-            sink->Failure = "No se pudo escribir el archivo descargado";
-            return 0;
-        }
-    } catch (const std::exception& error) {
-        sink->Failure = error.what();
-        return 0;
-    }
-    return bytes;
-}
-
 } // namespace
 
 TDownload::TDownload(Synchronize synchronize)
@@ -244,9 +94,7 @@ TDownload::TDownload(Synchronize synchronize)
     if (multi_ == nullptr) {
         throw std::runtime_error("No se pudo iniciar el cliente HTTP");
     }
-    Registry& live = registry();
-    const std::lock_guard lock(live.Mutex);
-    live.Live.insert(this);
+    RegisterWorker(this);
 }
 
 TDownload::~TDownload() {
@@ -257,15 +105,11 @@ TDownload::~TDownload() {
     OnDownloadCompleted = nullptr;
     OnTerminate = nullptr;
     synchronize_ = nullptr;
-    {
-        Registry& live = registry();
-        const std::lock_guard lock(live.Mutex);
-        live.Live.erase(this);
-        // Cancel runs under the same lock, so it never reaches a freed handle.
+    // Cancel runs under the registry's lock, so it never reaches a freed handle.
+    UnregisterWorker(this, [this] {
         curl_multi_cleanup(multi_);
         multi_ = nullptr;
-    }
-    registry().Ended.notify_all();
+    });
 }
 
 std::string TDownload::NormalizeUrl(std::string_view url) {
@@ -303,25 +147,15 @@ void TDownload::Cancel() {
 }
 
 bool TDownload::CancelIfLive(const TDownload* worker) {
-    Registry& live = registry();
-    const std::lock_guard lock(live.Mutex);
-    if (live.Live.count(worker) == 0) {
-        return false;
-    }
-    const_cast<TDownload*>(worker)->Cancel();
-    return true;
+    return WithLiveWorker(worker, [worker] { const_cast<TDownload*>(worker)->Cancel(); });
 }
 
 std::size_t TDownload::LiveCount() {
-    Registry& live = registry();
-    const std::lock_guard lock(live.Mutex);
-    return live.Live.size();
+    return LiveWorkerCount();
 }
 
 bool TDownload::WaitUntilNoneLive(std::chrono::milliseconds timeout) {
-    Registry& live = registry();
-    std::unique_lock lock(live.Mutex);
-    return live.Ended.wait_for(lock, timeout, [&live] { return live.Live.empty(); });
+    return WaitUntilNoWorkerLive(timeout);
 }
 
 std::uint64_t TDownload::Tick() {
@@ -343,8 +177,8 @@ void TDownload::RaiseProgress() {
         return;
     }
     Raise([this] {
-        OnDownloadProgress(*this, requestUrl_, targetFile_, low32(currentSize_), low32(totalSize_),
-                           low32(static_cast<std::int64_t>(elapsedTime_)), remainingTime_, speed_);
+        OnDownloadProgress(*this, requestUrl_, targetFile_, Low32(currentSize_), Low32(totalSize_),
+                           Low32(static_cast<std::int64_t>(elapsedTime_)), remainingTime_, speed_);
     });
 }
 
@@ -416,19 +250,20 @@ int TDownload::Perform(CURL* handle) {
 
 void TDownload::ProbeSize() {
     totalSize_ = 0;
-    CurlEasy easy;
+    const net::CurlEasy handle = newHandle();
+    CURL* easy = handle.get();
     ProbeState state;
-    state.Handle = easy.Handle;
-    net::ApplyTransferDefaults(easy.Handle);
-    net::ApplyStallLimits(easy.Handle, ConnectSeconds, StallSeconds);
-    curl_easy_setopt(easy.Handle, CURLOPT_URL, requestUrl_.c_str());
-    curl_easy_setopt(easy.Handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy.Handle, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(easy.Handle, CURLOPT_HEADERFUNCTION, probeHeader);
-    curl_easy_setopt(easy.Handle, CURLOPT_HEADERDATA, &state);
-    curl_easy_setopt(easy.Handle, CURLOPT_WRITEFUNCTION, refuseBody);
+    state.Handle = easy;
+    net::ApplyTransferDefaults(easy);
+    net::ApplyStallLimits(easy, ConnectSeconds, StallSeconds);
+    curl_easy_setopt(easy, CURLOPT_URL, requestUrl_.c_str());
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, probeHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &state);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, refuseBody);
     // Every failure of the probe only means that the size stays unknown.
-    Perform(easy.Handle);
+    Perform(easy);
     if (!state.HeadersDone || state.Status != 200) {
         return;
     }
@@ -440,18 +275,17 @@ void TDownload::ProbeSize() {
 }
 
 void TDownload::HandleWrite(std::int64_t position) {
+    // Before its first whole second the worker keeps milliseconds here, and reports them if
+    // it completes that soon.
     elapsedTime_ = Tick() - startTick_;
-    if (elapsedTime_ < 1000) {
+    TransferFigures figures{0, speed_, remainingTime_};
+    if (!UpdateTransferFigures(figures, elapsedTime_, position, totalSize_)) {
         return;
     }
-    elapsedTime_ /= 1000;
+    elapsedTime_ = figures.elapsedSeconds;
     currentSize_ = position;
-    speed_ = toInt32(
-        roundHalfEven(static_cast<double>(currentSize_) / static_cast<double>(elapsedTime_)));
-    if (speed_ > 0) {
-        remainingTime_ =
-            toInt32(roundHalfEven(static_cast<double>(totalSize_ - currentSize_) / speed_));
-    }
+    speed_ = figures.speed;
+    remainingTime_ = figures.remainingSeconds;
     if (elapsedTime_ >= lastReportSecond_ + 1) {
         lastReportSecond_ = elapsedTime_;
         RaiseProgress();
@@ -521,10 +355,11 @@ TDownload::Attempt(std::unique_ptr<TDownloadStream>& stream) {
         HandleWrite(position);
     };
 
-    CurlEasy easy;
+    const net::CurlEasy handle = newHandle();
+    CURL* easy = handle.get();
     CurlHeaders headers;
     BodySink sink;
-    sink.Handle = easy.Handle;
+    sink.Handle = easy;
     sink.Stream = stream.get();
     sink.Hash = Sha256Sums != nullptr;
     // A list that is already here and does not name the file spares the hashing.
@@ -541,25 +376,25 @@ TDownload::Attempt(std::unique_ptr<TDownloadStream>& stream) {
     headers.add(std::string("User-Agent: ") + kUserAgent);
 
     char errorText[CURL_ERROR_SIZE] = {};
-    net::ApplyTransferDefaults(easy.Handle);
-    net::ApplyStallLimits(easy.Handle, ConnectSeconds, StallSeconds);
-    curl_easy_setopt(easy.Handle, CURLOPT_URL, requestUrl_.c_str());
-    curl_easy_setopt(easy.Handle, CURLOPT_HTTPHEADER, headers.List);
-    curl_easy_setopt(easy.Handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy.Handle, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(easy.Handle, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(easy.Handle, CURLOPT_BUFFERSIZE, kBufferSize);
-    curl_easy_setopt(easy.Handle, CURLOPT_HEADERFUNCTION, bodyHeader);
-    curl_easy_setopt(easy.Handle, CURLOPT_HEADERDATA, &sink);
-    curl_easy_setopt(easy.Handle, CURLOPT_WRITEFUNCTION, bodyWrite);
-    curl_easy_setopt(easy.Handle, CURLOPT_WRITEDATA, &sink);
+    net::ApplyTransferDefaults(easy);
+    net::ApplyStallLimits(easy, ConnectSeconds, StallSeconds);
+    curl_easy_setopt(easy, CURLOPT_URL, requestUrl_.c_str());
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.List);
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kBufferSize);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, BodyHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &sink);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, BodyWrite);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
 
-    const auto result = static_cast<CURLcode>(Perform(easy.Handle));
+    const auto result = static_cast<CURLcode>(Perform(easy));
     if (cancelled_.load()) {
         return std::nullopt;
     }
     long status = 0;
-    curl_easy_getinfo(easy.Handle, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     if (sink.RejectedStatus != 0 || (result == CURLE_OK && status != 200 && status != 206)) {
         std::string message = "Respuesta inesperada del servidor: código " + std::to_string(status);
         std::string fault = PassingStatusFault(status);

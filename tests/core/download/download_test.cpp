@@ -640,6 +640,32 @@ TEST_F(HashCheckTest, CutTransfersResumeIntoTheVerifiedFile) {
     }
 }
 
+// A partial answer that starts from another byte than the one asked for would splice the
+// wrong bytes into the file: the download fails at once and the part on disk stays as it was.
+TEST_F(HashCheckTest, APartialAnswerFromTheWrongByteFailsAndKeepsThePart) {
+    const std::string big = test::DownloadServer::Body(300 * 1024, 7);
+    test::DownloadServer host(test::HttpServer::Kind::Plain);
+    host.setFile("app.exe", big);
+    for (const std::int64_t shift : {-50000, 7}) {
+        SCOPED_TRACE(shift);
+        sandbox.write("app.exe", big.substr(0, 100000));
+        host.setFaults("app.exe", {test::Fault::shiftedRange(shift)});
+        const std::size_t before = host.transfers("/faulty/app.exe").size();
+        Watched watched;
+        watched.start(host.url("/faulty/app.exe"), target());
+        const Outcome outcome = watched.wait();
+        EXPECT_FALSE(outcome.Completed);
+        EXPECT_EQ(outcome.Error, "El servidor envió los bytes desde " +
+                                     std::to_string(100000 + shift) + " en lugar de desde 100000");
+        EXPECT_EQ(outcome.Retries, 0u);
+        EXPECT_EQ(host.transfers("/faulty/app.exe").size(), before + 1);
+        EXPECT_TRUE(sandbox.read("app.exe") == big.substr(0, 100000));
+        while (TDownload::LiveCount() != 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+}
+
 // The run's log has one line per download: its size, retries and the check's outcome.
 TEST_F(HashCheckTest, EachDownloadIsLoggedWithItsRetriesAndCheck) {
     const std::string big = test::DownloadServer::Body(300 * 1024, 7);
