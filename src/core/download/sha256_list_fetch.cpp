@@ -43,6 +43,14 @@ std::shared_ptr<Sha256ListFetch> Sha256ListFetch::Start(std::string url, FetchLi
     return fetch;
 }
 
+std::shared_ptr<Sha256ListFetch> Sha256ListFetch::Verified(Sha256List list) {
+    std::shared_ptr<Sha256ListFetch> fetch(new Sha256ListFetch({}, {}));
+    fetch->mandatory_ = true;
+    fetch->list_ = std::move(list);
+    fetch->done_ = true;
+    return fetch;
+}
+
 Sha256ListFetch::Sha256ListFetch(std::string url, FetchLimits limits)
     : url_(std::move(url)), limits_(limits) {}
 

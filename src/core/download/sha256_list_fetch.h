@@ -23,6 +23,9 @@ class Sha256ListFetch {
     // Starts fetching `url` with the catalogue's TLS settings and `limits`. A list that
     // is missing (any status but 200), unreachable or too large counts as an empty one.
     static std::shared_ptr<Sha256ListFetch> Start(std::string url, FetchLimits limits = {});
+    // A list that has already been had and verified against the catalogue's signed index:
+    // no thread, no fetch, and it is mandatory: a file it does not name is refused.
+    static std::shared_ptr<Sha256ListFetch> Verified(Sha256List list);
     ~Sha256ListFetch();
     Sha256ListFetch(const Sha256ListFetch&) = delete;
     Sha256ListFetch& operator=(const Sha256ListFetch&) = delete;
@@ -35,6 +38,8 @@ class Sha256ListFetch {
     // Ends the fetch early; waiters then get an empty list.
     void Cancel();
     bool Cancelled() const { return cancelled_.load(); }
+    // Set for a verified list: downloads it does not name are refused.
+    bool Mandatory() const { return mandatory_; }
 
     // The largest list that is read; a catalogue's sums take a small part of it.
     static constexpr std::size_t kMaxBytes = 16 * 1024 * 1024;
@@ -45,6 +50,7 @@ class Sha256ListFetch {
 
     const std::string url_;
     const FetchLimits limits_;
+    bool mandatory_ = false;
     std::atomic<bool> cancelled_{false};
     mutable std::mutex mutex_;
     mutable std::condition_variable arrived_;

@@ -448,7 +448,14 @@ bool TDownload::CheckSum(std::unique_ptr<TDownloadStream>& stream) {
     const Sha256Listing listing = list->Find(ListedName());
     if (listing.Verdict == Sha256Listing::Kind::NotListed) {
         sumCheck_ = SumCheck::NotListed;
-        return true;
+        if (!Sha256Sums->Mandatory()) {
+            return true;
+        }
+        // A build that trusts catalogue keys installs only what the signed list vouches for.
+        stream.reset();
+        std::error_code ignored;
+        std::filesystem::remove(targetFile_, ignored);
+        throw std::runtime_error(kNotInSignedListError);
     }
     // A body that never arrived left the file as it was: all of it is hashed now.
     if (!stream->Hashing()) {

@@ -73,6 +73,9 @@ class TDownload {
     std::shared_ptr<Sha256ListFetch> Sha256Sums;
 
     static constexpr const char* kVerifiedNote = "Suma SHA-256 verificada";
+    // The error of a download that a mandatory (signed) list does not name.
+    static constexpr const char* kNotInSignedListError =
+        "El archivo no figura en la lista firmada de sumas SHA-256 del catálogo: no se instala";
 
     // Starts the thread. Called once, on the owner's thread.
     void Download(const std::string& url, const std::string& filePath);

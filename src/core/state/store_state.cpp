@@ -76,6 +76,12 @@ StoreState readState(element root) {
                 member.value.type() != element_type::UINT64) {
                 throw NotAState{};
             }
+        } else if (member.key == "highestCatalogueSerial") {
+            if (member.value.type() != element_type::INT64 ||
+                member.value.get_int64().value_unsafe() < 0) {
+                throw NotAState{};
+            }
+            state.highestCatalogueSerial = member.value.get_int64().value_unsafe();
         } else if (member.key == "applications") {
             state.applications.clear();
             for (const auto application : objectOf(member.value)) {
@@ -201,6 +207,10 @@ std::string StoreStateJson(const StoreState& state) {
         out += "\n    }";
     }
     out += firstApplication ? "}" : "\n  }";
+    if (state.highestCatalogueSerial) {
+        appendMember(out, "  ", "highestCatalogueSerial", first);
+        out += std::to_string(*state.highestCatalogueSerial);
+    }
     for (const auto& [name, value] : state.otherMembers) {
         appendMember(out, "  ", name, first);
         out += value;

@@ -4,6 +4,7 @@
 // Read and written on the GUI thread.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -36,6 +37,9 @@ struct ApplicationState {
 struct StoreState {
     // By the application's name in the catalogue.
     std::map<std::string, ApplicationState> applications;
+    // The highest serial of a signed catalogue index this machine has accepted: an index
+    // with a lower one is a replay of an older catalogue. Nothing before the first.
+    std::optional<std::int64_t> highestCatalogueSerial;
     // The members of the file that this version does not know, in the file's order, each
     // with its value as JSON text.
     std::vector<std::pair<std::string, std::string>> otherMembers;

@@ -1,0 +1,211 @@
+#include "core/catalogue/signed_catalogue.h"
+
+#include "core/common/file_replacement.h"
+#include "core/log/run_log.h"
+#include "core/log/run_log_lines.h"
+#include "core/net/curl_setup.h"
+#include "core/state/store_state.h"
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <curl/curl.h>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+namespace quenvo {
+
+namespace {
+
+// Far more than any catalogue, list or index; a host that sends more is not publishing.
+constexpr std::size_t kMaxBytes = 64 * 1024 * 1024;
+
+struct CurlCleanup {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct UrlCleanup {
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+struct TextCleanup {
+    void operator()(char* text) const { curl_free(text); }
+};
+
+struct Body {
+    CURL* Handle = nullptr;
+    std::string Text;
+    bool TooLarge = false;
+};
+
+std::size_t keepBody(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* body = static_cast<Body*>(user);
+    long status = 0;
+    curl_easy_getinfo(body->Handle, CURLINFO_RESPONSE_CODE, &status);
+    const std::size_t bytes = size * count;
+    if (status != 200) {
+        return 0;
+    }
+    if (body->Text.size() + bytes > kMaxBytes) {
+        body->TooLarge = true;
+        return 0;
+    }
+    body->Text.append(data, bytes);
+    return bytes;
+}
+
+// The body of a 200 answer; nothing for a 404 (not published) when `missingIsEmpty`.
+// Every other outcome is the fetch's failure, worded as the catalogue fetch words it.
+std::optional<std::string> fetchBytes(const std::string& url, FetchLimits limits,
+                                      bool missingIsEmpty) {
+    net::EnsureCurlInitialised();
+    const std::unique_ptr<CURL, CurlCleanup> handle(curl_easy_init());
+    if (!handle) {
+        throw FetchError("No se pudo iniciar el cliente HTTP");
+    }
+    CURL* curl = handle.get();
+    Body body{curl, {}, false};
+    char errorText[CURL_ERROR_SIZE] = {};
+    net::ApplyTransferDefaults(curl);
+    net::ApplyStallLimits(curl, limits.ConnectSeconds, limits.StallSeconds);
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, keepBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    const CURLcode result = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    if (status == 404 && missingIsEmpty) {
+        return std::nullopt;
+    }
+    if (status != 0 && status != 200) {
+        throw FetchError("Respuesta inesperada del servidor: código " + std::to_string(status) +
+                         " (" + url + ")");
+    }
+    if (body.TooLarge) {
+        throw FetchError("El archivo de " + url + " es demasiado grande");
+    }
+    if (result != CURLE_OK) {
+        const char* detail = errorText[0] != '\0' ? errorText : curl_easy_strerror(result);
+        throw FetchError(std::string("No se pudo descargar el catálogo de ") + url + ": " + detail);
+    }
+    return std::move(body.Text);
+}
+
+std::int64_t secondsNow() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::int64_t highestSerial(const StoreState& state) {
+    return state.highestCatalogueSerial.value_or(-1);
+}
+
+FetchError withLastGoodNote(const std::string& message, const std::string& catalogPath) {
+    if (const std::optional<std::string> note = LastGoodCatalogueNote(catalogPath)) {
+        return FetchError(message + "\n" + *note);
+    }
+    return FetchError(message);
+}
+
+} // namespace
+
+std::string CatalogueSiblingUrl(const std::string& catalogueUrl, const std::string& name) {
+    const std::unique_ptr<CURLU, UrlCleanup> url(curl_url());
+    // A second address set on a handle that holds one is resolved against it, as a
+    // relative link in a page would be.
+    if (!url || catalogueUrl.empty() ||
+        curl_url_set(url.get(), CURLUPART_URL, catalogueUrl.c_str(), 0) != CURLUE_OK ||
+        curl_url_set(url.get(), CURLUPART_URL, name.c_str(), 0) != CURLUE_OK) {
+        return {};
+    }
+    char* text = nullptr;
+    if (curl_url_get(url.get(), CURLUPART_URL, &text, 0) != CURLUE_OK) {
+        return {};
+    }
+    const std::unique_ptr<char, TextCleanup> owned(text);
+    return text;
+}
+
+std::optional<std::string> ReadKeptFile(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return std::nullopt;
+    }
+    std::string bytes;
+    std::array<char, 64 * 1024> buffer{};
+    std::size_t got = 0;
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0) {
+        bytes.append(buffer.data(), got);
+    }
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+std::string CatalogueSiblingPath(const std::string& catalogPath, const std::string& name) {
+    return (std::filesystem::path(catalogPath).parent_path() / name).string();
+}
+
+void FetchSignedCatalogue(const std::string& url, const std::string& catalogPath,
+                          const CatalogueKeys& keys, const std::string& statePath,
+                          FetchLimits limits) {
+    try {
+        SignedCatalogueFiles files;
+        files.Index = fetchBytes(CatalogueSiblingUrl(url, kSignedIndexFileName), limits, true);
+        files.Signature =
+            fetchBytes(CatalogueSiblingUrl(url, kSignedIndexSignatureFileName), limits, true);
+        if (files.Index && files.Signature) {
+            files.Catalogue = fetchBytes(url, limits, false);
+            files.Sums = fetchBytes(CatalogueSiblingUrl(url, kSha256ListFileName), limits, true);
+        }
+        StoreState state = statePath.empty() ? StoreState{} : LoadStoreState(statePath).state;
+        const CatalogueTrustCheck check =
+            CheckSignedCatalogue(files, keys, secondsNow(), highestSerial(state));
+        if (!check.accepted()) {
+            throw FetchError(CatalogueRefusalText(check.Refusal));
+        }
+        // The index last: a set cut short by a failed write fails its next check.
+        const bool written =
+            ReplaceFileContent(catalogPath, *files.Catalogue) &&
+            ReplaceFileContent(CatalogueSiblingPath(catalogPath, kSha256ListFileName),
+                               *files.Sums) &&
+            ReplaceFileContent(CatalogueSiblingPath(catalogPath, kSignedIndexSignatureFileName),
+                               *files.Signature) &&
+            ReplaceFileContent(CatalogueSiblingPath(catalogPath, kSignedIndexFileName),
+                               *files.Index);
+        if (!written) {
+            throw FetchError("No se pudo escribir el archivo \"" + catalogPath + "\"");
+        }
+        if (!statePath.empty() && check.Index->Serial > highestSerial(state)) {
+            state.highestCatalogueSerial = check.Index->Serial;
+            SaveStoreState(statePath, state);
+        }
+        LogLine(CatalogueFetchLine(url, {}, true));
+    } catch (const FetchError& error) {
+        LogLine(CatalogueFetchLine(url, error.what(), false));
+        throw withLastGoodNote(error.what(), catalogPath);
+    }
+}
+
+CatalogueTrustCheck CheckKeptCatalogue(const std::string& catalogPath, const CatalogueKeys& keys,
+                                       const std::string& statePath) {
+    SignedCatalogueFiles files;
+    files.Index = ReadKeptFile(CatalogueSiblingPath(catalogPath, kSignedIndexFileName));
+    files.Signature =
+        ReadKeptFile(CatalogueSiblingPath(catalogPath, kSignedIndexSignatureFileName));
+    files.Catalogue = ReadKeptFile(catalogPath);
+    files.Sums = ReadKeptFile(CatalogueSiblingPath(catalogPath, kSha256ListFileName));
+    const StoreState state = statePath.empty() ? StoreState{} : LoadStoreState(statePath).state;
+    return CheckSignedCatalogue(files, keys, secondsNow(), highestSerial(state));
+}
+
+std::string KeptCatalogueRefusalText(CatalogueRefusal refusal) {
+    return "No se muestra el catálogo guardado: " + CatalogueRefusalText(refusal);
+}
+
+} // namespace quenvo

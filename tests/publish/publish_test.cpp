@@ -1,0 +1,147 @@
+// quenvo-publish end to end on the files a publisher has: a catalogue, its installers, a
+// key pair it makes itself; what it signs is checked by the store's own trust check.
+#include "core/catalogue/catalogue_trust.h"
+#include "core/catalogue/signed_index.h"
+#include "core/download/sha256_list.h"
+#include "publish/publish.h"
+#include "support/sandbox.h"
+
+#include <chrono>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace quenvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int Code = -1;
+    std::string Out;
+    std::string Err;
+};
+
+Result run(const std::vector<std::string>& args) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const int code = publish::Run(args, out, err);
+    return {code, out.str(), err.str()};
+}
+
+std::string app(const std::string& exe, const std::string& size, const std::string& image = "3") {
+    return "{\"s\":\"x\",\"e\":\"" + exe + "\",\"p\":\"\",\"v\":\"1.0\",\"d\":\"\",\"z\":\"" +
+           size + "\",\"u\":\"https://h.example/" + exe +
+           "\",\"f1\":\"1\",\"f2\":\"\",\"f3\":\"\",\"f4\":\"\",\"f5\":\"\",\"i\":" + image + "}";
+}
+
+class PublishTest : public test::SandboxTest {
+  protected:
+    std::string catalogue() const { return sandbox.path("site/bdzal12.json"); }
+};
+
+TEST_F(PublishTest, CheckReportsEveryEntryTheStoreWouldStopAtOrMisShow) {
+    sandbox.write("site/bdzal12.json",
+                  "{\"Sistema\":{\"Quenvo\":" + app("quenvo.exe", "10") +
+                      "},\"Juegos\":{\"Bueno\":" + app("bueno.exe", "10") + ",\"Tamaño\":" +
+                      app("t.exe", "12a") + ",\"Imagen\":" + app("i.exe", "10", "\"x\"") +
+                      ",\"Fuera\":" + app("f.exe", "10", "99") + ",\"Corto\":{\"a\":\"1\"}" +
+                      ",\"Ruta\":" + app("../r.exe", "10") + "},\"Nada\":3}");
+    const Result result = run({"check", catalogue()});
+    EXPECT_EQ(result.Code, publish::kProblems);
+    for (const char* expected :
+         {"categoría 2 \"Juegos\", aplicación 2 \"Tamaño\": el tamaño de descarga no es un entero",
+          "categoría 2 \"Juegos\", aplicación 3 \"Imagen\": el índice de imagen no es un entero",
+          "categoría 2 \"Juegos\", aplicación 4 \"Fuera\": el índice de imagen 99 está fuera",
+          "categoría 2 \"Juegos\", aplicación 5 \"Corto\": no tiene exactamente 13 valores",
+          "categoría 2 \"Juegos\", aplicación 6 \"Ruta\": el nombre del instalador",
+          "categoría 3 \"Nada\": no es un objeto", "7 aplicaciones, 6 problemas"}) {
+        EXPECT_NE(result.Out.find(expected), std::string::npos) << expected << "\n" << result.Out;
+    }
+    EXPECT_EQ(result.Out.find("Bueno"), std::string::npos);
+
+    sandbox.write("site/bdzal12.json",
+                  "{\"Sistema\":{\"Quenvo\":" + app("quenvo.exe", "10") +
+                      "},\"Juegos\":{\"Nulo\":" + app("n.exe", "10").replace(5, 3, "null") + "}}");
+    const Result nullValue = run({"check", catalogue()});
+    EXPECT_EQ(nullValue.Code, publish::kProblems);
+    EXPECT_NE(nullValue.Out.find("aplicación 1 \"Nulo\": el valor 1 es null"), std::string::npos)
+        << nullValue.Out;
+
+    sandbox.write("site/bdzal12.json", "{\"Juegos\":{\"Bueno\":" + app("bueno.exe", "10") + "}}");
+    EXPECT_EQ(run({"check", catalogue()}).Code, publish::kDone);
+    sandbox.write("site/bdzal12.json", "{\"Juegos\":");
+    EXPECT_EQ(run({"check", catalogue()}).Code, publish::kProblems);
+}
+
+TEST_F(PublishTest, HashWritesTheListBesideTheCatalogueAndChecksEachSize) {
+    sandbox.write("site/bdzal12.json", "{\"Juegos\":{\"A\":" + app("a.exe", "5") +
+                                           ",\"B\":" + app("b.exe", "99") +
+                                           ",\"C\":" + app("c.exe", "1") + "}}");
+    sandbox.write("files/a.exe", "aaaaa");
+    sandbox.write("files/b.exe", "bbb");
+    const Result result = run({"hash", catalogue(), sandbox.path("files")});
+    EXPECT_EQ(result.Code, publish::kProblems);
+    EXPECT_NE(result.Out.find("aplicación 2 \"B\": \"b.exe\" mide 3 bytes y el catálogo dice 99"),
+              std::string::npos)
+        << result.Out;
+    EXPECT_NE(result.Out.find("aplicación 3 \"C\": falta el instalador"), std::string::npos);
+    const Sha256List list = Sha256List::Parse(sandbox.read("site/bdzal12.sha256"));
+    EXPECT_EQ(list.Find("a.exe").Sum, Sha256Hex("aaaaa"));
+    EXPECT_EQ(list.Find("b.exe").Sum, Sha256Hex("bbb"));
+    EXPECT_EQ(list.Find("c.exe").Verdict, Sha256Listing::Kind::NotListed);
+}
+
+TEST_F(PublishTest, KeygenAndSignMakeWhatTheStoreAccepts) {
+    const std::string key = sandbox.path("keys/publisher.pem");
+    const std::string pub = sandbox.path("keys/publisher.pub.pem");
+    fs::create_directories(sandbox.path("keys"));
+    ASSERT_EQ(run({"keygen", key, pub}).Code, publish::kDone);
+    struct stat info {};
+    ASSERT_EQ(stat(key.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << "the private key is its owner's alone";
+    EXPECT_EQ(run({"keygen", key, pub}).Code, publish::kUsage) << "never overwritten";
+
+    sandbox.write("site/bdzal12.json", "{\"Juegos\":{}}");
+    sandbox.write("site/bdzal12.sha256", std::string(64, 'a') + "  a.exe\n");
+    const Result signedNow = run(
+        {"sign", "--key", key, "--serial", "12", "--expires", "2099-06-30", sandbox.path("site")});
+    ASSERT_EQ(signedNow.Code, publish::kDone) << signedNow.Err;
+
+    SignedCatalogueFiles files;
+    files.Index = sandbox.read("site/bdzal12.meta");
+    files.Signature = sandbox.read("site/bdzal12.meta.sig");
+    files.Catalogue = sandbox.read("site/bdzal12.json");
+    files.Sums = sandbox.read("site/bdzal12.sha256");
+    const auto publicKey = formats::p256KeyFromPem(sandbox.read("keys/publisher.pub.pem"));
+    ASSERT_TRUE(publicKey);
+    const std::int64_t endOfDay = *ParseUtcInstant("2099-06-30T23:59:59Z");
+    const CatalogueTrustCheck check = CheckSignedCatalogue(files, {*publicKey}, endOfDay - 1, 12);
+    EXPECT_TRUE(check.accepted()) << CatalogueRefusalText(check.Refusal);
+    EXPECT_EQ(check.Index->Serial, 12);
+    EXPECT_EQ(check.Index->ExpiresAt, endOfDay);
+    EXPECT_EQ(CheckSignedCatalogue(files, {*publicKey}, endOfDay, 12).Refusal,
+              CatalogueRefusal::Expired);
+
+    const std::string site = sandbox.path("site");
+    const std::vector<std::vector<std::string>> bad = {
+        {"sign", "--key", key, "--serial", "12", site},
+        {"sign", "--key", key, "--serial", "-1", "--expires", "2099-06-30", site},
+        {"sign", "--key", key, "--serial", "x", "--expires", "2099-06-30", site},
+        {"sign", "--key", key, "--serial", "1", "--expires", "2099-02-30", site},
+        {"sign", "--key", pub, "--serial", "1", "--expires", "2099-06-30", site},
+        {"sign", "--key", key, "--serial", "1", "--expires", "2099-06-30", sandbox.path("none")},
+        {"sign", "--key", key, "--serial", "1", "--expires", "2099-06-30"},
+        {},
+        {"unknown"},
+    };
+    for (const auto& args : bad) {
+        EXPECT_EQ(run(args).Code, publish::kUsage) << (args.size() > 4 ? args[4] : "");
+    }
+}
+
+} // namespace
+} // namespace quenvo
