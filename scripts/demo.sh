@@ -5,6 +5,10 @@
 # CA for the loopback HTTPS server, an nginx serving them on 127.0.0.1, and a demo Wine
 # prefix whose registry names a demo desktop folder. The server stops when the store ends.
 #
+# The catalogue is published as a publisher does, with quenvo-publish: checked, its SHA-256
+# list written from the packages, and its index signed by a throwaway key made under
+# build/demo/keys on the first run. The store is built trusting that key only.
+#
 # With --windows it runs the Windows build of the store (build-win/bin/quenvo.exe, built
 # with its dependencies as scripts/test-windows.sh does) under Wine on the same catalogue,
 # in a demo Wine prefix under build/demo/wine.
@@ -17,19 +21,33 @@ if [[ ${1:-} == --windows ]]; then
   windows=1
 fi
 
+demo=$root/build/demo
+keys=$demo/keys
 if ((windows)); then
   bash scripts/install-deps.sh --windows
-  deps=$(bash scripts/build-windows-deps.sh | tail -1)
-  cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-    -DQUENVO_WINDOWS_DEPS="$deps" -DCMAKE_BUILD_TYPE=Release -DQUENVO_BUILD_BENCH=OFF
-  cmake --build build-win -j2 --target quenvo quenvo_win_demo_setup
 else
   bash scripts/install-deps.sh
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+fi
+# The publisher's tool first: it makes the demo's signing key, which the store is then
+# built to trust.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j2 --target quenvo-publish
+if [ ! -f "$keys/catalogue.pem" ]; then
+  mkdir -p "$keys"
+  chmod 700 "$keys"
+  "$root/build/quenvo-publish" keygen "$keys/catalogue.pem" "$keys/catalogue.pub.pem"
+fi
+if ((windows)); then
+  deps=$(bash scripts/build-windows-deps.sh | tail -1)
+  cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+    -DQUENVO_WINDOWS_DEPS="$deps" -DCMAKE_BUILD_TYPE=Release -DQUENVO_BUILD_BENCH=OFF \
+    -DQUENVO_CATALOG_KEYS="$keys/catalogue.pub.pem"
+  cmake --build build-win -j2 --target quenvo quenvo_win_demo_setup
+else
+  cmake -S . -B build -DQUENVO_CATALOG_KEYS="$keys/catalogue.pub.pem"
   cmake --build build -j2 --target quenvo
 fi
 
-demo=$root/build/demo
 port=${QUENVO_DEMO_PORT:-18443}
 # The Windows store's TLS (Schannel, through curl 7.88) matches only the DNS names of a
 # server certificate, not its IP addresses: it is served under the name localhost.
@@ -51,6 +69,16 @@ else
   python3 demo/make-packages.py "$demo/www/packages"
   python3 demo/make-catalog.py "https://$host:$port/" "$demo/www/bdzal12.json"
 fi
+
+# Published as a publisher does: checked as the store reads it, the sums of the packages,
+# and the index signed. The serial is the time, so that each run's index is newer than the
+# last one this machine accepted; it holds for a week.
+publish=$root/build/quenvo-publish
+"$publish" check "$demo/www/bdzal12.json"
+# The demo has no package for the store's own entry: that one report is expected.
+"$publish" hash "$demo/www/bdzal12.json" "$demo/www/packages" || [ $? -eq 1 ]
+"$publish" sign --key "$keys/catalogue.pem" --serial "$(date +%s)" \
+  --expires "$(date -u -d '+7 days' +%F)" "$demo/www"
 
 if [ ! -f "$demo/certs/server.pem" ]; then
   sh scripts/make-test-certs.sh "$demo/certs"
