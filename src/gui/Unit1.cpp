@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include "app_instalados.h"
+#include "catalogue/catalogue_trust_host.h"
 #include "common/error_box.h"
 #include "common/qt_text.h"
 #include "common/resources.h"
@@ -132,7 +133,7 @@ void TForm1::FormCreate() {
     DownloadFolder = platform::prepareDownloadFolder(platform::temporaryFolder());
     PortableProgramsFolder = platform::portableProgramsFolder();
     platform::createFolder(PortableProgramsFolder);
-    FetchCatalogueKeepingLastGood(CatalogUrl, CatalogFilePath());
+    FetchStoreCatalogue(CatalogUrl, CatalogFilePath());
 }
 
 void TForm1::CreateChildWindows() {
@@ -184,7 +185,7 @@ void TForm1::RefreshCatalogue() {
         ui_->Label3->setText(QStringLiteral("Lista de Programas Cargado !"));
         ui_->Label3->adjustSize();
         layoutAnchoredControls();
-        LoadCatalogue(catalogue(), CatalogueWalk, CatalogFilePath());
+        LoadCatalogue(catalogue(), CatalogueWalk, CatalogueToLoad(CatalogFilePath()));
         HideFirstCategory(catalogue());
         Delay(500);
         MarkInstalled();

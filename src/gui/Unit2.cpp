@@ -1,6 +1,7 @@
 #include "Unit2.h"
 
 #include "Unit1.h"
+#include "catalogue/catalogue_trust_host.h"
 #include "common/delay.h"
 #include "common/gui_thread.h"
 #include "common/qt_text.h"
@@ -182,8 +183,7 @@ TDownload* TForm2::StartWorker(const std::string& url, const std::string& filePa
 }
 
 void TForm2::StartDownloads() {
-    const std::string sumsUrl = Sha256ListUrl(CatalogUrl);
-    sums_ = sumsUrl.empty() ? nullptr : Sha256ListFetch::Start(sumsUrl);
+    sums_ = StartSha256List(CatalogUrl, TForm1::CatalogFilePath());
     Draw(run_.start(DownloadFolder));
 }
 

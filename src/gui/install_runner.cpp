@@ -3,6 +3,7 @@
 #include "Unit1.h"
 #include "Unit2.h"
 #include "app_instalados.h"
+#include "catalogue/catalogue_trust_host.h"
 #include "common/error_box.h"
 #include "common/gui_thread.h"
 #include "common/qt_text.h"
@@ -89,7 +90,8 @@ class GuiInstallationHost final : public install::InstallationHost {
                 return;
             }
             try {
-                LoadCatalogue(Form1->catalogue(), CatalogueWalk, TForm1::CatalogFilePath());
+                LoadCatalogue(Form1->catalogue(), CatalogueWalk,
+                              CatalogueToLoad(TForm1::CatalogFilePath()));
                 HideFirstCategory(Form1->catalogue());
             } catch (const std::exception& error) {
                 ShowErrorBox(Form2, error);
