@@ -79,6 +79,7 @@ int main(int argc, char** argv) {
                     kFileSize - 1, kFileSize * round * (i % 7 + 1) / (8LL * rounds));
                 const quenvo::RunView view = run.progress(nullptr, job.Url, current, kFileSize);
                 form.jobModel().jobChanged(*view.job);
+                form.ShowRunProgress();
                 QApplication::processEvents();
             }
         }));

@@ -20,10 +20,12 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QPointer>
+#include <QProgressBar>
 #include <QScreen>
 #include <QThread>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 namespace quenvo {
 
@@ -122,6 +124,7 @@ TForm2::~TForm2() {
 void TForm2::ClearJobs() {
     jobs_->clear();
     run_.reset();
+    ShowRunProgress();
 }
 
 TInstallJob& TForm2::AddJob() {
@@ -141,6 +144,32 @@ void TForm2::Draw(const RunView& view) {
         jobs_->allJobsChanged();
     } else if (view.repaint == RunView::Repaint::Job && view.job != nullptr) {
         jobs_->jobChanged(*view.job);
+    }
+    if (view.repaint != RunView::Repaint::None) {
+        ShowRunProgress();
+    }
+}
+
+void TForm2::ShowRunProgress() {
+    const TransferSum sum = run_.transferSum();
+    const std::optional<double> fraction = sum.fraction();
+    QProgressBar* bar = ui_->ProgressBar1;
+    const int shown = fraction ? static_cast<int>(std::lround(*fraction * bar->maximum())) : 0;
+    bar->setValue(shown);
+    bar->setFormat(QString::fromStdString(TransferProgressText(sum.figures())));
+    // The button shows the downloads while they run; once none moves, it is plain again.
+    const int button = fraction && sum.moving() ? shown : -1;
+    if (button == taskbarShown_) {
+        return;
+    }
+    const auto window = static_cast<std::uintptr_t>(winId());
+    const long result = button < 0
+                            ? taskbar_.clearProgress(window)
+                            : taskbar_.showProgress(window, static_cast<std::uint64_t>(button),
+                                                    static_cast<std::uint64_t>(bar->maximum()));
+    // A button that is not there yet is told at the next change.
+    if (result == 0) {
+        taskbarShown_ = button;
     }
 }
 

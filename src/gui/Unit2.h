@@ -8,6 +8,7 @@
 #include "core/install/installation_sequence.h"
 #include "core/jobs/download_run.h"
 #include "jobs/job_list_model.h"
+#include "platform/taskbar.h"
 
 #include <QWidget>
 #include <chrono>
@@ -83,6 +84,8 @@ class TForm2 : public QWidget {
     void BitBtn1Click();
     // Shows `line` in Panel1; the installation runner writes its lines here too.
     void SetProgressLine(const QString& line);
+    // Shows the run's figures in ProgressBar1 and on the taskbar button.
+    void ShowRunProgress();
 
   signals:
     // Panel1 shows a new progress line.
@@ -106,6 +109,10 @@ class TForm2 : public QWidget {
     DownloadRun run_;
     // The hash list of the current run, fetched afresh when the run starts.
     std::shared_ptr<Sha256ListFetch> sums_;
+    platform::TaskbarProgress taskbar_;
+    // What the taskbar button shows, in thousandths; -1: nothing. The button is told only
+    // of a change.
+    int taskbarShown_ = -1;
 };
 
 } // namespace quenvo

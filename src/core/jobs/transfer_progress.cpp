@@ -115,6 +115,7 @@ std::string TransferProgressText(const TransferProgress& progress) {
 }
 
 void TransferSum::add(const TransferProgress& job, bool moving) {
+    moving_ = moving_ || moving;
     if (!job.Reported) {
         everySized_ = false;
         return;

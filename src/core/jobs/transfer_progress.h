@@ -71,8 +71,11 @@ class TransferSum {
     // The sum of `done` bytes of `total` for a bar that counts whole units.
     std::int64_t sizedDone() const { return sizedDone_; }
     std::int64_t sizedTotal() const { return sizedTotal_; }
+    // Some job still transfers.
+    bool moving() const { return moving_; }
 
   private:
+    bool moving_ = false;
     bool reported_ = false;
     bool everySized_ = true;
     std::int64_t done_ = 0;

@@ -1,7 +1,11 @@
 #include "jobs/job_cell_delegate.h"
 
+#include "jobs/job_list_model.h"
+
 #include <QApplication>
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
 
 namespace quenvo {
 
@@ -43,6 +47,20 @@ void VDTDrawNode(QPainter& painter, const QRect& cell, const QFont& font, int co
     painter.restore();
 }
 
+void DrawStatusBar(QPainter& painter, const QRect& cell, double fraction) {
+    const QRect bar = cell.adjusted(1, 3, -2, -3);
+    if (bar.width() <= 0 || bar.height() <= 0) {
+        return;
+    }
+    const int filled = static_cast<int>(std::lround(std::clamp(fraction, 0.0, 1.0) * bar.width()));
+    painter.fillRect(QRect(bar.left(), bar.top(), filled, bar.height() + 1), QColor(kJobBarFill));
+    painter.save();
+    painter.setPen(QColor(kJobBarFrame));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(bar);
+    painter.restore();
+}
+
 void TJobCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                              const QModelIndex& index) const {
     QStyleOptionViewItem background = option;
@@ -53,6 +71,13 @@ void TJobCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const QWidget* widget = option.widget;
     QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
+    // Behind the text, so that the design's words and colours stay on top.
+    if (index.column() == 3) {
+        const QVariant fraction = index.data(kJobProgressRole);
+        if (fraction.isValid()) {
+            DrawStatusBar(*painter, option.rect, fraction.toDouble());
+        }
+    }
     VDTDrawNode(*painter, option.rect, option.font, index.column(), text);
 }
 

@@ -57,6 +57,11 @@ QVariant JobListModel::data(const QModelIndex& index, int role) const {
         const std::string* text = job.text(index.column());
         return text != nullptr ? QString::fromStdString(*text) : QVariant();
     }
+    if (role == kJobProgressRole) {
+        const std::optional<double> fraction =
+            index.column() == 3 ? StatusBarFraction(job) : std::nullopt;
+        return fraction ? QVariant(*fraction) : QVariant();
+    }
     if (role == Qt::ToolTipRole) {
         const std::string tip = JobToolTip(job);
         return tip.empty() ? QVariant() : QVariant(QString::fromStdString(tip));

@@ -8,6 +8,10 @@
 
 namespace quenvo {
 
+// The share of a downloading job's file done (a double from 0 to 1), in the status column
+// ("estado") only; nothing when the job is not downloading or its size is unknown.
+inline constexpr int kJobProgressRole = Qt::UserRole + 1;
+
 class JobListModel : public QAbstractTableModel {
     Q_OBJECT
   public:

@@ -187,9 +187,12 @@ TEST(TransferProgressTest, ARunsSumAddsBytesAndTheSpeedsOfTheMovingJobs) {
     TransferSum sum;
     EXPECT_EQ(TransferProgressText(sum.figures()), "");
     EXPECT_FALSE(sum.fraction());
-    sum.add(first, true);
-    sum.add(second, true);
+    EXPECT_FALSE(sum.moving());
     sum.add(done, false);
+    EXPECT_FALSE(sum.moving());
+    sum.add(first, true);
+    EXPECT_TRUE(sum.moving());
+    sum.add(second, true);
     // 4 MiB of 60 plus the 20 done, at 4 MiB/s: 36 MiB in 9 s.
     EXPECT_EQ(TransferProgressText(sum.figures()), "24,0 MB de 60,0 MB · 4,0 MB/s · quedan 9 s");
     EXPECT_DOUBLE_EQ(*sum.fraction(), 24.0 / 60.0);

@@ -2,7 +2,9 @@
 #include "Unit2.h"
 #include "common/delay.h"
 #include "common/gui_thread.h"
+#include "core/catalogue/size_format.h"
 #include "core/download/uDownload.h"
+#include "jobs/job_list_model.h"
 #include "platform/folders.h"
 #include "platform/sha256.h"
 #include "support/download_server.h"
@@ -11,6 +13,8 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QProgressBar>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTreeView>
 #include <chrono>
@@ -252,8 +256,21 @@ TEST_F(DownloadRunTest, TwoCutTransfersAreResumedAndTheTooltipTellsOfTheRetries)
     const QAbstractItemModel* model = form->ui().VDT->model();
     std::vector<QString> tips;
     QString shown;
+    int progressShown = 0;
     QObject::connect(&form->jobModel(), &QAbstractItemModel::dataChanged, [&] {
-        const QString tip = model->data(model->index(0, 3), Qt::ToolTipRole).toString();
+        QString tip = model->data(model->index(0, 3), Qt::ToolTipRole).toString();
+        // While the job downloads its progress ends the tooltip, below the notes followed
+        // here; its figures move with every report.
+        const TInstallJob& first = form->jobs().at(0);
+        if (IsTransferShown(first)) {
+            const QString progress = QString::fromStdString(TransferProgressText(first.Transfer));
+            EXPECT_TRUE(tip.endsWith(progress)) << tip.toStdString();
+            ++progressShown;
+            tip.chop(progress.size());
+            if (tip.endsWith(QLatin1Char('\n'))) {
+                tip.chop(1);
+            }
+        }
         if (tip != shown) {
             shown = tip;
             tips.push_back(tip);
@@ -274,6 +291,8 @@ TEST_F(DownloadRunTest, TwoCutTransfersAreResumedAndTheTooltipTellsOfTheRetries)
         QStringLiteral("Suma SHA-256 verificada"),
     };
     EXPECT_EQ(tips, expected);
+    // At least the report that ends the transfer.
+    EXPECT_GT(progressShown, 0);
     std::vector<std::string> ranges;
     for (const test::SeenRequest& transfer : server.transfers("/faulty/a.exe")) {
         ranges.push_back(transfer.Range);
@@ -300,6 +319,50 @@ TEST_F(DownloadRunTest, APercentagePast2GiBComesFromTheWorkersSizes) {
     EXPECT_EQ(server.requests().back().Range, "bytes=4000000000-5000000000");
 }
 
+TEST_F(DownloadRunTest, TheProgressOfEachJobAndOfTheRunIsShownWhileTheyDownload) {
+    // 195.3 KiB in 1 KiB pieces every 20 ms: about four seconds, a report each second.
+    server.setFile("big.exe", test::DownloadServer::Body(200000));
+    addJob("Big", "/slow/big.exe", "big.exe");
+    addJob("A", "/file/a.exe", "a.exe");
+    const QAbstractItemModel* model = form->ui().VDT->model();
+    const QProgressBar* bar = form->ui().ProgressBar1;
+    EXPECT_EQ(bar->text(), "");
+    EXPECT_EQ(bar->value(), 0);
+    form->StartDownloads();
+    EXPECT_FALSE(model->data(model->index(0, 3), kJobProgressRole).isValid());
+
+    // Two reports of the slow job: its speed is known.
+    QTRY_VERIFY_WITH_TIMEOUT(form->jobs().at(0).Transfer.Speed.has_value(), 5000);
+    const TInstallJob& big = form->jobs().at(0);
+    const double fraction = model->data(model->index(0, 3), kJobProgressRole).toDouble();
+    EXPECT_GT(fraction, 0.0);
+    EXPECT_LT(fraction, 1.0);
+    EXPECT_DOUBLE_EQ(fraction, static_cast<double>(big.Transfer.Done) / 200000);
+    // Only the status cell has a bar.
+    EXPECT_FALSE(model->data(model->index(0, 0), kJobProgressRole).isValid());
+    const QString tip = model->data(model->index(0, 3), Qt::ToolTipRole).toString();
+    EXPECT_EQ(tip, QString::fromStdString(TransferProgressText(big.Transfer)));
+    EXPECT_TRUE(tip.contains(QRegularExpression(
+        QStringLiteral("^\\d+,\\d KB de 195,3 KB · \\d+,\\d KB/s · quedan \\d+ s$"))))
+        << tip.toStdString();
+    // The small job has completed: the run's bar sums both.
+    ASSERT_EQ(form->jobs().at(1).Status, "descargada completa");
+    EXPECT_FALSE(model->data(model->index(1, 3), kJobProgressRole).isValid());
+    const std::int64_t done = big.Transfer.Done + 20000;
+    EXPECT_EQ(bar->value(), std::lround(1000.0 * static_cast<double>(done) / 220000));
+    EXPECT_TRUE(bar->text().startsWith(
+        QString::fromStdString(FormatBytesOneDecimal(done, ',') + " de 214,8 KB · ")))
+        << bar->text().toStdString();
+    EXPECT_TRUE(bar->text().contains(QStringLiteral(" · quedan "))) << bar->text().toStdString();
+
+    // Done: the bar is full and still, the job's figures leave its tooltip.
+    QTRY_COMPARE_WITH_TIMEOUT(runnersStarted, 1, 8000);
+    EXPECT_EQ(bar->value(), 1000);
+    EXPECT_EQ(bar->text(), "214,8 KB de 214,8 KB");
+    EXPECT_EQ(model->data(model->index(0, 3), Qt::ToolTipRole).toString(), "");
+    EXPECT_FALSE(model->data(model->index(0, 3), kJobProgressRole).isValid());
+}
+
 TEST_F(DownloadRunTest, ARightClickSelectsTheRowBeforeTheMenuOpens) {
     addJob("A", "/file/a.exe", "a.exe");
     addJob("B", "/file/b.exe", "b.exe");
@@ -324,6 +387,17 @@ TEST_F(DownloadRunTest, TheWindowHasItsDesign) {
     EXPECT_EQ(form->ui().Panel1->palette().color(QPalette::Window), QColor(253, 250, 215));
     EXPECT_EQ(form->ui().Panel1->height(), 35);
     EXPECT_EQ(form->ui().Panel2->height(), 42);
+    // The run's bar sits between the list and the bottom panel; the list gave up its room.
+    form->show();
+    const QRect list = form->ui().VDT->geometry();
+    const QRect bar = form->ui().ProgressBar1->geometry();
+    EXPECT_EQ(list.top(), 35);
+    EXPECT_EQ(bar.height(), 22);
+    EXPECT_EQ(bar.top(), list.bottom() + 1);
+    EXPECT_EQ(bar.width(), 464);
+    EXPECT_EQ(form->ui().Panel2->geometry().top(), bar.bottom() + 1);
+    EXPECT_EQ(form->ui().Panel2->geometry().bottom(), 457);
+    EXPECT_EQ(list.height(), 458 - 35 - 22 - 42);
     QTreeView* tree = form->ui().VDT;
     EXPECT_EQ(tree->header()->sectionSize(0), 250);
     EXPECT_EQ(tree->header()->sectionSize(3), 180);

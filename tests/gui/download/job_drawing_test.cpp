@@ -7,7 +7,10 @@
 #include <QPainter>
 #include <QTest>
 #include <QTreeView>
+#include <algorithm>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <set>
 
 namespace quenvo {
@@ -135,6 +138,74 @@ TEST(JobDrawingTest, AMovedStatusHeaderKeepsItsColour) {
     EXPECT_EQ(tree->header()->sectionViewportPosition(3), 0);
     EXPECT_TRUE(redInStatus);
     EXPECT_FALSE(redElsewhere);
+}
+
+TEST(JobDrawingTest, ADownloadingJobsStatusHasItsBarBehindTheText) {
+    TForm2 form;
+    const struct {
+        const char* Status;
+        std::int64_t Done;
+        std::int64_t Total;
+        bool Wanted;
+        double Filled; // the share of the bar filled; negative: no bar
+    } cases[] = {
+        {"descargando 25%", 250, 1000, true, 0.25},
+        {"descargando 80%", 800, 1000, true, 0.8},
+        {"descargando", 300, 0, true, -1},   // no size: no bar
+        {"cancelado", 500, 1000, false, -1}, // stopped: no bar, red as designed
+        {"", 0, 0, true, -1},                // not started
+    };
+    for (const auto& c : cases) {
+        TInstallJob& job = form.AddJob();
+        job.SoftwareName = "Programa";
+        job.Status = c.Status;
+        JoinRun(job);
+        if (!c.Wanted) {
+            LeaveRun(job);
+        }
+        if (c.Done > 0) {
+            UpdateTransferProgress(job.Transfer, c.Done, c.Total, std::chrono::milliseconds(1000));
+        }
+    }
+    QTreeView* tree = form.ui().VDT;
+    tree->setFont(PlainFont());
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    // The first row selected: the selection shows around the bar and the text stays black.
+    tree->selectionModel()->select(tree->model()->index(0, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    const QImage image = tree->viewport()->grab().toImage();
+    const int left = tree->header()->sectionViewportPosition(3);
+    const int width = tree->header()->sectionSize(3);
+    for (int row = 0; row < static_cast<int>(std::size(cases)); ++row) {
+        const auto& c = cases[row];
+        const QRect cell = tree->visualRect(tree->model()->index(row, 3));
+        int fill = 0;
+        int rightmostFill = -1;
+        std::set<QRgb> ink;
+        for (int y = cell.top(); y <= cell.bottom(); ++y) {
+            for (int x = left; x < left + width; ++x) {
+                const QRgb pixel = image.pixel(x, y);
+                if (pixel == kJobBarFill) {
+                    ++fill;
+                    rightmostFill = std::max(rightmostFill, x - left);
+                } else if (qRed(pixel) + qGreen(pixel) + qBlue(pixel) < 60 ||
+                           pixel == qRgb(255, 0, 0)) {
+                    ink.insert(pixel);
+                }
+            }
+        }
+        if (c.Filled < 0) {
+            EXPECT_EQ(fill, 0) << c.Status;
+        } else {
+            EXPECT_NEAR(rightmostFill, c.Filled * width, 3) << c.Status;
+        }
+        // The words keep their colour on top of the bar.
+        if (*c.Status != '\0') {
+            const QRgb colour = c.Wanted ? qRgb(0, 0, 0) : qRgb(255, 0, 0);
+            EXPECT_TRUE(ink.count(colour) == 1) << c.Status;
+        }
+    }
 }
 
 } // namespace
