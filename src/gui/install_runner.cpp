@@ -150,7 +150,8 @@ class GuiInstallationHost final : public install::InstallationHost {
 void InstallAll(const install::InstallPauses& pauses) {
     GuiInstallationHost host;
     install::InstallationSequence sequence(
-        host, install::SystemInstallOperations(&platform::desktopFolder), pauses);
+        host, StoreInstallOperations(install::SystemInstallOperations(&platform::desktopFolder)),
+        pauses);
     sequence.run();
 }
 

@@ -49,6 +49,29 @@ void startProgram(const ProgramStart& start, const InstallOperations& operations
 
 } // namespace
 
+void UsePackageAt(InstallPlan& plan, const std::string& package, const std::string& path) {
+    if (package == path) {
+        return;
+    }
+    if (plan.extract && plan.extract->archive == package) {
+        plan.extract->archive = path;
+    }
+    if (plan.copy && plan.copy->source == package) {
+        plan.copy->source = path;
+    }
+    if (plan.start) {
+        if (plan.start->program == package) {
+            plan.start->program = path;
+        }
+        // msiexec names the package among its parameters.
+        const std::string quoted = "\"" + package + "\"";
+        if (const std::size_t at = plan.start->parameters.find(quoted); at != std::string::npos) {
+            plan.start->parameters.replace(at, quoted.size(), "\"" + path + "\"");
+        }
+    }
+    plan.package = path;
+}
+
 InstallResult ExecuteInstallPlan(const InstallPlan& plan, const InstallOperations& operations,
                                  const std::function<void(const InstallResult&)>& reportResult,
                                  const BusyRetry& busy) {
@@ -62,21 +85,43 @@ InstallResult ExecuteInstallPlan(const InstallPlan& plan, const InstallOperation
         }
         return result;
     };
-    if (plan.createFolder) {
-        operations.createFolder(*plan.createFolder);
+    // The plan as carried out: with the held or copied package in place of the download.
+    InstallPlan used = plan;
+    std::unique_ptr<VerifiedUse> package;
+    if (operations.useVerified && !plan.package.empty()) {
+        package = operations.useVerified(plan.package);
+        if (!package) {
+            result.note = kChangedAfterCheckNote;
+            return finish(kStatusError);
+        }
+        UsePackageAt(used, plan.package, package->path());
     }
-    if (plan.extract && !operations.extractArchive(plan.extract->archive, plan.extract->folder)) {
+    if (used.createFolder) {
+        operations.createFolder(*used.createFolder);
+    }
+    if (used.extract && !operations.extractArchive(used.extract->archive, used.extract->folder)) {
         return finish(kStatusError);
     }
-    if (plan.copy && !operations.forceCopyFile(plan.copy->source, plan.copy->target)) {
+    if (used.copy && !operations.forceCopyFile(used.copy->source, used.copy->target)) {
         return finish(kStatusError);
     }
-    if (plan.start) {
-        startProgram(*plan.start, operations, busy, result);
+    std::unique_ptr<VerifiedUse> extracted;
+    if (used.extract && used.start && operations.holdExtracted) {
+        extracted = operations.holdExtracted(used.start->program);
+        if (!extracted) {
+            result.note = kChangedAfterCheckNote;
+            return finish(kStatusError);
+        }
+        used.start->program = extracted->path();
+    }
+    if (used.start) {
+        startProgram(*used.start, operations, busy, result);
         if (result.status != kStatusSuccess) {
             return finish(kStatusError);
         }
     }
+    extracted.reset();
+    package.reset();
     finish(kStatusSuccess);
     if (plan.shortcut) {
         operations.createShortcut(*plan.shortcut);

@@ -4,10 +4,12 @@
 #pragma once
 
 #include "core/install/install_plan.h"
+#include "core/install/verified_use.h"
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -22,6 +24,13 @@ struct InstallOperations {
     std::function<std::optional<int>(const std::string& program, const std::string& parameters)>
         startProgramAndWait;
     std::function<void(const ShortcutRequest& shortcut)> createShortcut;
+    // Just before the plan's package is used: a hold on it after a fresh check of its sum
+    // (UseVerified), or nothing when it changed since its download; the hold lasts until
+    // the program has ended or the extraction or copy is done. Empty: no check.
+    std::function<std::unique_ptr<VerifiedUse>(const std::string& package)> useVerified;
+    // The same for the setup program taken out of a kind "4" archive, held from its
+    // extraction until it has ended.
+    std::function<std::unique_ptr<VerifiedUse>(const std::string& program)> holdExtracted;
 };
 
 // How one job's installation ended.
@@ -51,6 +60,9 @@ struct BusyRetry {
 // The machine's own operations. Shortcuts go into the folder that `desktopFolder` names
 // when the shortcut is made (the empty text: no shortcut).
 InstallOperations SystemInstallOperations(std::function<std::string()> desktopFolder);
+
+// `plan` with every use of the file `package` pointed at `path` instead.
+void UsePackageAt(InstallPlan& plan, const std::string& package, const std::string& path);
 
 // Carries out `plan` and returns how it ended. A started program's exit code decides its
 // status (0 and 1707 succeed; 3010 and 1641 succeed with a restart pending; 1618 starts it

@@ -49,6 +49,7 @@ bool IsInstallKind(const std::string& kind) {
 std::optional<InstallPlan> PlanInstall(const InstallJobFields& job, const InstallFolders& folders) {
     const std::string package = PackagePath(folders, job.fileName);
     InstallPlan plan;
+    plan.package = package;
     if (job.installKind == "1") {
         plan.start = ProgramStart{package, job.installArgs};
     } else if (job.installKind == "2") {

@@ -64,6 +64,9 @@ struct ShortcutRequest {
 // extract, copy, start the program; a failed extraction, copy or start makes the job
 // "ERROR" and ends it. Otherwise the job is "Exito", and only then the shortcut is made.
 struct InstallPlan {
+    // The downloaded file that the steps use (started, extracted, copied or handed to
+    // msiexec).
+    std::string package;
     std::optional<std::string> createFolder;
     std::optional<ArchiveExtraction> extract;
     std::optional<FileCopy> copy;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/download/sha256_list_fetch.h"
+#include "core/install/install_executor.h"
 
 #include <memory>
 #include <string>
@@ -30,5 +31,11 @@ std::string CatalogueToLoad(const std::string& catalogPath);
 // cannot be formed).
 std::shared_ptr<Sha256ListFetch> StartSha256List(const std::string& catalogUrl,
                                                  const std::string& catalogPath);
+
+// The installation's operations for this build. In a signed build each package is checked
+// again against the run's signed list just before it is used, and held (or copied into a
+// private folder inside the download folder) until its use has ended; so is the setup
+// program taken out of a kind "4" archive. Call after StartSha256List, on any thread.
+install::InstallOperations StoreInstallOperations(install::InstallOperations operations);
 
 } // namespace quenvo
