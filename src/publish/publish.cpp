@@ -251,7 +251,7 @@ int hash(const std::string& catalogPath, const std::string& folder, std::ostream
     }
     std::string list;
     for (const auto& [name, sum] : sums) {
-        list += sum + "  " + name + "\n";
+        list.append(sum).append("  ").append(name).append("\n");
     }
     const std::string listPath = CatalogueSiblingPath(catalogPath, kSha256ListFileName);
     if (!ReplaceFileContent(listPath, list)) {
