@@ -96,6 +96,17 @@ InstallResult ExecuteInstallPlan(const InstallPlan& plan, const InstallOperation
         }
         UsePackageAt(used, plan.package, package->path());
     }
+    // A private copy (no share modes): an archive's setup is taken out beside the copy, in
+    // the same private folder, with whatever files it needs around it; nothing else of the
+    // user's writes there, so it needs no hold of its own.
+    const bool privateCopy = package && package->path() != plan.package;
+    if (privateCopy && used.extract && used.start &&
+        used.start->program.starts_with(used.extract->folder)) {
+        const std::string& copy = package->path();
+        const std::string folder = copy.substr(0, copy.find_last_of("/\\") + 1);
+        used.start->program = folder + used.start->program.substr(used.extract->folder.size());
+        used.extract->folder = folder;
+    }
     if (used.createFolder) {
         operations.createFolder(*used.createFolder);
     }
@@ -106,7 +117,7 @@ InstallResult ExecuteInstallPlan(const InstallPlan& plan, const InstallOperation
         return finish(kStatusError);
     }
     std::unique_ptr<VerifiedUse> extracted;
-    if (used.extract && used.start && operations.holdExtracted) {
+    if (used.extract && used.start && operations.holdExtracted && !privateCopy) {
         extracted = operations.holdExtracted(used.start->program);
         if (!extracted) {
             result.note = kChangedAfterCheckNote;

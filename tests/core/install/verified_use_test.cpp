@@ -117,7 +117,10 @@ TEST_F(VerifiedUseTest, ArchivesAndPortableCopiesUseTheVerifiedBytes) {
     const auto archivePlan = PlanInstall({"pack.zip", "4", ""}, folders);
     EXPECT_EQ(ExecuteInstallPlan(*archivePlan, operations).status, kStatusSuccess);
     EXPECT_EQ(ran, "MZ from the archive");
-    EXPECT_EQ(held, 1);
+    // Held where writers can be shut out; elsewhere it is taken out into the private folder
+    // of the archive's copy, which is gone once it has run.
+    EXPECT_EQ(held, platform::heldFileShutsOutWriters() ? 1 : 0);
+    EXPECT_EQ(fs::exists(sandbox.path("dl/pack.exe")), platform::heldFileShutsOutWriters());
 
     sandbox.write("dl/tool.exe", "MZ portable");
     const auto portablePlan = PlanInstall({"tool.exe", "p3", ""}, folders);
