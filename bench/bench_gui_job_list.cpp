@@ -1,7 +1,8 @@
 // The installer window's redraws with 64 jobs in the middle of their downloads, shown
-// offscreen: each worker's progress report goes through the download run and repaints
-// what it changed, as the window does while downloading; then the whole window is painted
-// at once. Prints the milliseconds of a round of 64 reports and of a whole paint.
+// offscreen. A round is a second of the run: each worker's progress report goes through
+// the download run and repaints what it changed, as the window does while downloading,
+// and the run's bar below the list follows once (its refresh interval). Then the whole
+// window is painted at once. Prints the milliseconds of a round and of a whole paint.
 //
 // Usage: bench_gui_job_list [rounds=200]   (runs offscreen)
 #include "Unit2.h"
@@ -79,9 +80,11 @@ int main(int argc, char** argv) {
                     kFileSize - 1, kFileSize * round * (i % 7 + 1) / (8LL * rounds));
                 const quenvo::RunView view = run.progress(nullptr, job.Url, current, kFileSize);
                 form.jobModel().jobChanged(*view.job);
-                form.ShowRunProgress();
                 QApplication::processEvents();
             }
+            // The run's bar follows once in that second.
+            form.ShowRunProgress();
+            QApplication::processEvents();
         }));
         perPaint.push_back(millisecondsOf([&] { form.repaint(); }));
     }

@@ -23,6 +23,7 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -49,7 +50,8 @@ std::function<void()> runnerStarter(const install::InstallPauses& pauses) {
 
 TForm2::TForm2(QWidget* owner, InstallerWindowOptions options)
     : QWidget(owner), ui_(std::make_unique<Ui::TForm2>()), jobs_(new JobListModel(this)),
-      popupMenu1_(new QMenu(this)), options_(std::move(options)),
+      popupMenu1_(new QMenu(this)), runProgressTimer_(new QTimer(this)),
+      options_(std::move(options)),
       run_(jobs_->jobs(), {TotalDownloads, CompletedDownloads, InstallTotal},
            {[this](const std::string& url, const std::string& filePath) {
                 return StartWorker(url, filePath);
@@ -88,6 +90,9 @@ TForm2::TForm2(QWidget* owner, InstallerWindowOptions options)
         tree->setColumnHidden(column, column != 0 && column != 3);
     }
     connect(tree, &QWidget::customContextMenuRequested, this, &TForm2::VDTContextMenu);
+    runProgressTimer_->setSingleShot(true);
+    runProgressTimer_->setInterval(kRunProgressInterval);
+    connect(runProgressTimer_, &QTimer::timeout, this, [this] { ShowRunProgress(); });
 
     const QString home = QString::fromUtf8(settings::kHomeUrl.data(),
                                            static_cast<qsizetype>(settings::kHomeUrl.size()));
@@ -145,8 +150,8 @@ void TForm2::Draw(const RunView& view) {
     } else if (view.repaint == RunView::Repaint::Job && view.job != nullptr) {
         jobs_->jobChanged(*view.job);
     }
-    if (view.repaint != RunView::Repaint::None) {
-        ShowRunProgress();
+    if (view.repaint != RunView::Repaint::None && !runProgressTimer_->isActive()) {
+        runProgressTimer_->start();
     }
 }
 
@@ -155,8 +160,11 @@ void TForm2::ShowRunProgress() {
     const std::optional<double> fraction = sum.fraction();
     QProgressBar* bar = ui_->ProgressBar1;
     const int shown = fraction ? static_cast<int>(std::lround(*fraction * bar->maximum())) : 0;
+    // One deferred paint for both changes: a progress bar repaints at once for its value.
+    bar->setUpdatesEnabled(false);
     bar->setValue(shown);
     bar->setFormat(QString::fromStdString(TransferProgressText(sum.figures())));
+    bar->setUpdatesEnabled(true);
     // The button shows the downloads while they run; once none moves, it is plain again.
     const int button = fraction && sum.moving() ? shown : -1;
     if (button == taskbarShown_) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 class QMenu;
+class QTimer;
 
 namespace Ui {
 class TForm2;
@@ -84,8 +85,12 @@ class TForm2 : public QWidget {
     void BitBtn1Click();
     // Shows `line` in Panel1; the installation runner writes its lines here too.
     void SetProgressLine(const QString& line);
-    // Shows the run's figures in ProgressBar1 and on the taskbar button.
+    // Shows the run's figures in ProgressBar1 and on the taskbar button now. The
+    // handlers ask for it through a timer, at most once per kRunProgressInterval.
     void ShowRunProgress();
+    // Each worker reports about once a second: the bar follows at the same pace, whatever
+    // the number of jobs, instead of repainting for every report.
+    static constexpr std::chrono::milliseconds kRunProgressInterval{1000};
 
   signals:
     // Panel1 shows a new progress line.
@@ -105,6 +110,8 @@ class TForm2 : public QWidget {
     std::unique_ptr<Ui::TForm2> ui_;
     JobListModel* jobs_;
     QMenu* popupMenu1_;
+    // Runs ShowRunProgress once after the first change that it has not shown yet.
+    QTimer* runProgressTimer_;
     InstallerWindowOptions options_;
     DownloadRun run_;
     // The hash list of the current run, fetched afresh when the run starts.

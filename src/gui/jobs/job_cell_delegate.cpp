@@ -48,17 +48,20 @@ void VDTDrawNode(QPainter& painter, const QRect& cell, const QFont& font, int co
 }
 
 void DrawStatusBar(QPainter& painter, const QRect& cell, double fraction) {
-    const QRect bar = cell.adjusted(1, 3, -2, -3);
-    if (bar.width() <= 0 || bar.height() <= 0) {
+    const QRect bar = cell.adjusted(1, 3, -1, -3);
+    if (bar.width() < 3 || bar.height() < 3) {
         return;
     }
-    const int filled = static_cast<int>(std::lround(std::clamp(fraction, 0.0, 1.0) * bar.width()));
-    painter.fillRect(QRect(bar.left(), bar.top(), filled, bar.height() + 1), QColor(kJobBarFill));
-    painter.save();
-    painter.setPen(QColor(kJobBarFrame));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(bar);
-    painter.restore();
+    // Plain fills only: the bar is painted for every report of a downloading job.
+    const QColor frame(kJobBarFrame);
+    painter.fillRect(bar.left(), bar.top(), bar.width(), 1, frame);
+    painter.fillRect(bar.left(), bar.bottom(), bar.width(), 1, frame);
+    painter.fillRect(bar.left(), bar.top() + 1, 1, bar.height() - 2, frame);
+    painter.fillRect(bar.right(), bar.top() + 1, 1, bar.height() - 2, frame);
+    const int inside = bar.width() - 2;
+    const auto filled =
+        static_cast<int>(std::lround(std::clamp(fraction, 0.0, 1.0) * static_cast<double>(inside)));
+    painter.fillRect(bar.left() + 1, bar.top() + 1, filled, bar.height() - 2, QColor(kJobBarFill));
 }
 
 void TJobCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,

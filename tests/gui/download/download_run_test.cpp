@@ -345,9 +345,12 @@ TEST_F(DownloadRunTest, TheProgressOfEachJobAndOfTheRunIsShownWhileTheyDownload)
     EXPECT_TRUE(tip.contains(QRegularExpression(
         QStringLiteral("^\\d+,\\d KB de 195,3 KB · \\d+,\\d KB/s · quedan \\d+ s$"))))
         << tip.toStdString();
-    // The small job has completed: the run's bar sums both.
+    // The small job has completed: the run's bar sums both. It follows the reports at its
+    // own pace, then shows what they said.
     ASSERT_EQ(form->jobs().at(1).Status, "descargada completa");
     EXPECT_FALSE(model->data(model->index(1, 3), kJobProgressRole).isValid());
+    QTRY_VERIFY_WITH_TIMEOUT(bar->text().contains(QStringLiteral(" · quedan ")), 3000);
+    form->ShowRunProgress();
     const std::int64_t done = big.Transfer.Done + 20000;
     EXPECT_EQ(bar->value(), std::lround(1000.0 * static_cast<double>(done) / 220000));
     EXPECT_TRUE(bar->text().startsWith(
@@ -357,8 +360,9 @@ TEST_F(DownloadRunTest, TheProgressOfEachJobAndOfTheRunIsShownWhileTheyDownload)
 
     // Done: the bar is full and still, the job's figures leave its tooltip.
     QTRY_COMPARE_WITH_TIMEOUT(runnersStarted, 1, 8000);
+    QTRY_COMPARE_WITH_TIMEOUT(bar->text(), QStringLiteral("214,8 KB de 214,8 KB"),
+                              2 * TForm2::kRunProgressInterval.count());
     EXPECT_EQ(bar->value(), 1000);
-    EXPECT_EQ(bar->text(), "214,8 KB de 214,8 KB");
     EXPECT_EQ(model->data(model->index(0, 3), Qt::ToolTipRole).toString(), "");
     EXPECT_FALSE(model->data(model->index(0, 3), kJobProgressRole).isValid());
 }
