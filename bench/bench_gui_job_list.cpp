@@ -4,6 +4,12 @@
 // and the run's bar below the list follows once (its refresh interval). Then the whole
 // window is painted at once. Prints the milliseconds of a round and of a whole paint.
 //
+// Measured here (Debian 12, 2 shared cores; medians of 15 runs, each interleaved with a
+// build of the window before the progress bars existed, whose round has the 64 reports
+// only):
+//   a second of the run:      0.750 ms before the bars, 0.775 ms with them (+3.3 %)
+//   the whole window painted: 0.377 ms before the bars, 0.393 ms with them (+4.2 %)
+//
 // Usage: bench_gui_job_list [rounds=200]   (runs offscreen)
 #include "Unit2.h"
 #include "check_tracking_bench.h"
