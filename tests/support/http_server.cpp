@@ -20,6 +20,14 @@ HttpServer::HttpServer(Kind kind) : kind_(kind) {
     }
 }
 
+bool HttpServer::canServeTls() {
+#ifdef CPPHTTPLIB_OPENSSL_SUPPORT
+    return true;
+#else
+    return false;
+#endif
+}
+
 HttpServer::~HttpServer() {
     stop();
 }

@@ -14,6 +14,8 @@ class HttpServer {
     enum class Kind { Plain, Tls };
 
     explicit HttpServer(Kind kind = Kind::Plain);
+    // False in the Windows build, which has no OpenSSL to serve TLS with.
+    static bool canServeTls();
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;

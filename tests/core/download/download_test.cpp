@@ -609,6 +609,9 @@ TEST_F(HashCheckTest, CutTransfersResumeIntoTheVerifiedFile) {
     };
     const test::ScopedEnv ca("QUENVO_CA_BUNDLE", test::HttpServer::caFile());
     for (const auto kind : {test::HttpServer::Kind::Plain, test::HttpServer::Kind::Tls}) {
+        if (kind == test::HttpServer::Kind::Tls && !test::HttpServer::canServeTls()) {
+            continue;
+        }
         test::DownloadServer host(kind);
         host.setFile("app.exe", big);
         host.setFile("bdzal12.sha256", sumOf(big) + "  app.exe\n");
