@@ -6,6 +6,9 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 build=${1:-build}
 shift || true
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUENVO_BUILD_TESTS=ON "$@"
+# No compiled-in catalogue keys: the demo may have built this folder trusting its own key, and
+# the tests bring their own keys where they need them.
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUENVO_BUILD_TESTS=ON \
+  -DQUENVO_CATALOG_KEYS= "$@"
 cmake --build "$build" -j2
 QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure -j2 --timeout 300
