@@ -3,6 +3,7 @@
 #include "core/common/file_replacement.h"
 #include "core/log/run_log.h"
 #include "core/log/run_log_lines.h"
+#include "core/net/curl_easy.h"
 #include "core/net/curl_setup.h"
 #include "core/state/store_state.h"
 
@@ -20,16 +21,6 @@ namespace {
 
 // Far more than any catalogue, list or index; a host that sends more is not publishing.
 constexpr std::size_t kMaxBytes = 64 * 1024 * 1024;
-
-struct CurlCleanup {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-struct UrlCleanup {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-struct TextCleanup {
-    void operator()(char* text) const { curl_free(text); }
-};
 
 struct Body {
     CURL* Handle = nullptr;
@@ -58,7 +49,7 @@ std::size_t keepBody(char* data, std::size_t size, std::size_t count, void* user
 std::optional<std::string> fetchBytes(const std::string& url, FetchLimits limits,
                                       bool missingIsEmpty) {
     net::EnsureCurlInitialised();
-    const std::unique_ptr<CURL, CurlCleanup> handle(curl_easy_init());
+    const net::CurlEasy handle = net::MakeCurlEasy();
     if (!handle) {
         throw FetchError("No se pudo iniciar el cliente HTTP");
     }
@@ -110,23 +101,6 @@ FetchError withLastGoodNote(const std::string& message, const std::string& catal
 }
 
 } // namespace
-
-std::string CatalogueSiblingUrl(const std::string& catalogueUrl, const std::string& name) {
-    const std::unique_ptr<CURLU, UrlCleanup> url(curl_url());
-    // A second address set on a handle that holds one is resolved against it, as a
-    // relative link in a page would be.
-    if (!url || catalogueUrl.empty() ||
-        curl_url_set(url.get(), CURLUPART_URL, catalogueUrl.c_str(), 0) != CURLUE_OK ||
-        curl_url_set(url.get(), CURLUPART_URL, name.c_str(), 0) != CURLUE_OK) {
-        return {};
-    }
-    char* text = nullptr;
-    if (curl_url_get(url.get(), CURLUPART_URL, &text, 0) != CURLUE_OK) {
-        return {};
-    }
-    const std::unique_ptr<char, TextCleanup> owned(text);
-    return text;
-}
 
 std::optional<std::string> ReadKeptFile(const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "rb");

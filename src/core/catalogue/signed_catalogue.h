@@ -5,16 +5,12 @@
 
 #include "core/catalogue/catalogue_fetch.h"
 #include "core/catalogue/catalogue_trust.h"
+#include "core/download/sha256_list.h"
 
 #include <optional>
 #include <string>
 
 namespace quenvo {
-
-// The address of a file published beside the catalogue: the catalogue's address with its
-// last path segment replaced by `name` (query and fragment dropped); empty when the
-// catalogue address cannot be read as an address.
-std::string CatalogueSiblingUrl(const std::string& catalogueUrl, const std::string& name);
 
 // The path of a file kept beside the catalogue at `catalogPath`.
 std::string CatalogueSiblingPath(const std::string& catalogPath, const std::string& name);

@@ -100,13 +100,13 @@ Sha256Listing Sha256List::Find(std::string_view fileName) const {
     return {Sha256Listing::Kind::Listed, found->second};
 }
 
-std::string Sha256ListUrl(const std::string& catalogueUrl) {
+std::string CatalogueSiblingUrl(const std::string& catalogueUrl, const std::string& name) {
     const std::unique_ptr<CURLU, UrlCleanup> url(curl_url());
     // A second address set on a handle that holds one is resolved against it, as a
     // relative link in a page would be.
     if (!url || catalogueUrl.empty() ||
         curl_url_set(url.get(), CURLUPART_URL, catalogueUrl.c_str(), 0) != CURLUE_OK ||
-        curl_url_set(url.get(), CURLUPART_URL, "bdzal12.sha256", 0) != CURLUE_OK) {
+        curl_url_set(url.get(), CURLUPART_URL, name.c_str(), 0) != CURLUE_OK) {
         return {};
     }
     char* text = nullptr;
@@ -115,6 +115,10 @@ std::string Sha256ListUrl(const std::string& catalogueUrl) {
     }
     const std::unique_ptr<char, TextCleanup> owned(text);
     return text;
+}
+
+std::string Sha256ListUrl(const std::string& catalogueUrl) {
+    return CatalogueSiblingUrl(catalogueUrl, "bdzal12.sha256");
 }
 
 } // namespace quenvo

@@ -39,9 +39,12 @@ class Sha256List {
     std::set<std::string, std::less<>> contradicted_;
 };
 
-// Where the list of a catalogue lives: the catalogue's address with its last path
-// segment replaced by "bdzal12.sha256" (its query and fragment dropped). Empty when the
+// The address of a file published beside the catalogue: the catalogue's address with its
+// last path segment replaced by `name` (query and fragment dropped); empty when the
 // catalogue address cannot be read as an address.
+std::string CatalogueSiblingUrl(const std::string& catalogueUrl, const std::string& name);
+
+// Where the list of a catalogue lives: its sibling "bdzal12.sha256".
 std::string Sha256ListUrl(const std::string& catalogueUrl);
 
 } // namespace quenvo
