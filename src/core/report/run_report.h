@@ -1,0 +1,56 @@
+// What an unattended run did, as deployment tools read it: one entry per application and
+// the run's overall outcome, written as JSON with English keys ("quenvo-report", version 1),
+// and the exit code that sums it up.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quenvo::report {
+
+enum class Outcome { Installed, Failed, UpToDate, Skipped };
+
+struct ApplicationReport {
+    std::string name;
+    // The catalogue's file name, which identifies the application in a selection.
+    std::string file;
+    // The catalogue's installation kind ("1" … "4").
+    std::string kind;
+    Outcome outcome = Outcome::Skipped;
+    // The installer's last exit code, when a program ran.
+    std::optional<std::uint32_t> exitCode;
+    bool restartNeeded = false;
+    // Bytes of the downloaded file.
+    std::int64_t bytes = 0;
+    // The file matched the SHA-256 list.
+    bool verified = false;
+    double downloadSeconds = 0;
+    double installSeconds = 0;
+    // Why it failed or was skipped, in the interface's language; empty on a plain success.
+    std::string message;
+};
+
+struct RunReport {
+    // "install" or "upgrade".
+    std::string command;
+    // The catalogue could not be fetched or was refused, and the last good one was used.
+    bool lastGoodCatalogue = false;
+    std::vector<ApplicationReport> applications;
+};
+
+// 0 when everything is done, 3010 when it is and a restart is needed, 1 when an
+// application failed (1 wins over 3010).
+int RunExitCode(const RunReport& run);
+
+// "done", "done-restart-needed" or "failed", following RunExitCode.
+std::string OverallOutcome(const RunReport& run);
+
+std::string OutcomeName(Outcome outcome);
+
+// The report as JSON: {"format": "quenvo-report", "version": 1, "command", "outcome",
+// "exitCode", "lastGoodCatalogue", "applications": [...]}.
+std::string RunReportJson(const RunReport& run);
+
+} // namespace quenvo::report
