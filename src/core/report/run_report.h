@@ -10,6 +10,9 @@
 
 namespace quenvo::report {
 
+inline constexpr const char* kRunReportFormat = "quenvo-report";
+inline constexpr int kRunReportFormatVersion = 1;
+
 enum class Outcome { Installed, Failed, UpToDate, Skipped };
 
 struct ApplicationReport {
