@@ -4,11 +4,9 @@
 #include "core/download/body_sink.h"
 #include "core/download/http_headers.h"
 #include "core/download/transfer_figures.h"
-#include "core/download/worker_registry.h"
 #include "core/log/run_log.h"
 #include "core/net/curl_easy.h"
 #include "core/net/curl_setup.h"
-#include "platform/thread.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -89,50 +87,12 @@ int cancelCheck(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 } // namespace
 
-TDownload::TDownload(Synchronize synchronize)
-    : synchronize_(std::move(synchronize)), multi_(curl_multi_init()) {
-    if (multi_ == nullptr) {
-        throw std::runtime_error("No se pudo iniciar el cliente HTTP");
-    }
-    RegisterWorker(this);
-}
-
-TDownload::~TDownload() {
-    // The handlers and their captures go first: once the worker leaves the registry, its
-    // owner may free what they refer to.
-    OnDownloadProgress = nullptr;
-    OnDownloadError = nullptr;
-    OnDownloadCompleted = nullptr;
-    OnTerminate = nullptr;
-    synchronize_ = nullptr;
-    // Cancel runs under the registry's lock, so it never reaches a freed handle.
-    UnregisterWorker(this, [this] {
-        curl_multi_cleanup(multi_);
-        multi_ = nullptr;
-    });
-}
-
 std::string TDownload::NormalizeUrl(std::string_view url) {
     if (url.find("http://") == std::string_view::npos &&
         url.find("https://") == std::string_view::npos) {
         return "https://" + std::string(url);
     }
     return std::string(url);
-}
-
-void TDownload::Download(const std::string& url, const std::string& filePath) {
-    sourceUrl_ = url;
-    requestUrl_ = NormalizeUrl(url);
-    targetFile_ = filePath;
-    try {
-        platform::startThread([this] { Execute(); }, platform::kWorkerStackSize);
-    } catch (const std::exception& error) {
-        errorMessage_ = error.what();
-        if (OnDownloadError) {
-            OnDownloadError(*this, errorMessage_);
-        }
-        Finish();
-    }
 }
 
 void TDownload::Cancel() {
@@ -144,18 +104,6 @@ void TDownload::Cancel() {
     // otherwise sleep through the whole wait.
     const std::lock_guard lock(wakeMutex_);
     wake_.notify_all();
-}
-
-bool TDownload::CancelIfLive(const TDownload* worker) {
-    return WithLiveWorker(worker, [worker] { const_cast<TDownload*>(worker)->Cancel(); });
-}
-
-std::size_t TDownload::LiveCount() {
-    return LiveWorkerCount();
-}
-
-bool TDownload::WaitUntilNoneLive(std::chrono::milliseconds timeout) {
-    return WaitUntilNoWorkerLive(timeout);
 }
 
 std::uint64_t TDownload::Tick() {
@@ -182,35 +130,15 @@ void TDownload::RaiseProgress() {
     });
 }
 
-void TDownload::Execute() {
-    net::EnsureCurlInitialised();
-    startTick_ = Tick();
-    try {
-        ProbeSize();
-        if (!cancelled_.load()) {
-            TransferBody();
-        }
-    } catch (const std::exception& error) {
-        errorMessage_ = error.what();
-        if (OnDownloadError) {
-            Raise([this] { OnDownloadError(*this, errorMessage_); });
-        }
-    }
+void TDownload::LogDownload() {
     // The file as it stands: progress figures are only updated now and then.
     std::error_code sizeError;
     const auto onDisk = std::filesystem::file_size(targetFile_, sizeError);
     const std::int64_t bytes = sizeError ? currentSize_ : static_cast<std::int64_t>(onDisk);
     const bool cancelled = cancelled_.load() && errorMessage_.empty();
-    LogLine(DownloadLine({ListedName(), bytes, std::chrono::milliseconds(Tick() - startTick_),
-                          retries_, sumCheck_, cancelled ? "cancelada" : errorMessage_}));
-    Finish();
-}
-
-void TDownload::Finish() {
-    if (OnTerminate) {
-        Raise([this] { OnTerminate(*this); });
-    }
-    delete this;
+    LogLine(DownloadLine({ListedName(targetFile_), bytes,
+                          std::chrono::milliseconds(Tick() - startTick_), retries_, sumCheck_,
+                          cancelled ? "cancelada" : errorMessage_}));
 }
 
 int TDownload::Perform(CURL* handle) {
@@ -364,7 +292,7 @@ TDownload::Attempt(std::unique_ptr<TDownloadStream>& stream) {
     sink.Hash = Sha256Sums != nullptr;
     // A list that is already here and does not name the file spares the hashing.
     if (const Sha256List* list = Sha256Sums ? Sha256Sums->Arrived() : nullptr) {
-        sink.Hash = list->Find(ListedName()).Verdict != Sha256Listing::Kind::NotListed;
+        sink.Hash = list->Find(ListedName(targetFile_)).Verdict != Sha256Listing::Kind::NotListed;
     }
     sink.HashStop = [this] { return cancelled_.load(); };
     if (currentSize_ > 0 && currentSize_ < totalSize_) {
@@ -435,57 +363,42 @@ void TDownload::Complete(std::unique_ptr<TDownloadStream>& stream) {
     }
 }
 
-std::string TDownload::ListedName() const {
-    const std::size_t slash = targetFile_.find_last_of("/\\");
-    return slash == std::string::npos ? targetFile_ : targetFile_.substr(slash + 1);
-}
-
 bool TDownload::CheckSum(std::unique_ptr<TDownloadStream>& stream) {
-    const Sha256List* list = Sha256Sums->Wait([this] { return cancelled_.load(); });
+    const auto stop = [this] { return cancelled_.load(); };
+    const Sha256List* list = Sha256Sums->Wait(stop);
     if (list == nullptr) {
         return false;
     }
-    const Sha256Listing listing = list->Find(ListedName());
-    if (listing.Verdict == Sha256Listing::Kind::NotListed) {
-        sumCheck_ = SumCheck::NotListed;
-        if (!Sha256Sums->Mandatory()) {
-            return true;
-        }
-        // A build that trusts catalogue keys installs only what the signed list vouches for.
-        stream.reset();
-        std::error_code ignored;
-        std::filesystem::remove(targetFile_, ignored);
-        throw std::runtime_error(kNotInSignedListError);
-    }
-    // A body that never arrived left the file as it was: all of it is hashed now.
-    if (!stream->Hashing()) {
-        const std::int64_t length = stream->Seek(0, SeekOrigin::End);
-        if (length < 0 || !stream->StartHash(length, [this] { return cancelled_.load(); })) {
-            if (cancelled_.load()) {
-                return false;
+    const auto fileSum = [&stream, &stop]() -> std::optional<std::string> {
+        // A body that never arrived left the file as it was: all of it is hashed now.
+        if (!stream->Hashing()) {
+            const std::int64_t length = stream->Seek(0, SeekOrigin::End);
+            if (length < 0 || !stream->StartHash(length, stop)) {
+                return std::nullopt;
             }
-            throw std::runtime_error("No se pudo leer el archivo descargado");
         }
-    }
-    const std::string sum = stream->FinishHash();
-    std::string refusal;
-    if (listing.Verdict == Sha256Listing::Kind::Contradicted) {
-        refusal = "La lista de sumas SHA-256 del catálogo se contradice para este archivo";
-    } else if (sum != listing.Sum) {
-        refusal = "El archivo descargado no coincide con la suma SHA-256 del catálogo (esperada " +
-                  listing.Sum.substr(0, 12) + "…, obtenida " + sum.substr(0, 12) + "…)";
-    }
-    if (refusal.empty()) {
-        checkNote_ = kVerifiedNote;
-        sumCheck_ = SumCheck::Matched;
+        return stream->FinishHash();
+    };
+    const HashCheckOutcome outcome =
+        CheckFileSum(targetFile_, *list, Sha256Sums->Mandatory(), fileSum);
+    sumCheck_ = outcome.check;
+    switch (outcome.result) {
+    case HashCheckOutcome::Kind::Kept:
+        checkNote_ = outcome.note;
         return true;
+    case HashCheckOutcome::Kind::Unhashed:
+        if (cancelled_.load()) {
+            return false;
+        }
+        throw std::runtime_error("No se pudo leer el archivo descargado");
+    case HashCheckOutcome::Kind::Refused:
+        break;
     }
-    sumCheck_ = SumCheck::Refused;
     // Closed first, so that it can be deleted everywhere; no later run resumes on it.
     stream.reset();
     std::error_code ignored;
     std::filesystem::remove(targetFile_, ignored);
-    throw std::runtime_error(refusal);
+    throw std::runtime_error(outcome.refusal);
 }
 
 } // namespace quenvo

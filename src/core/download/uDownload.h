@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/download/download_stream.h"
+#include "core/download/hash_check.h"
 #include "core/download/retry_policy.h"
 #include "core/download/sha256_list_fetch.h"
 #include "core/log/run_log_lines.h"
@@ -72,12 +73,11 @@ class TDownload {
     // deleted and its download fails with a message that says so.
     std::shared_ptr<Sha256ListFetch> Sha256Sums;
 
-    static constexpr const char* kVerifiedNote = "Suma SHA-256 verificada";
+    static constexpr const char* kVerifiedNote = kSumVerifiedNote;
     // The error of a download that a mandatory (signed) list does not name.
-    static constexpr const char* kNotInSignedListError =
-        "El archivo no figura en la lista firmada de sumas SHA-256 del catálogo: no se instala";
+    static constexpr const char* kNotInSignedListError = kNotInSignedListRefusal;
 
-    // Starts the thread. Called once, on the owner's thread.
+    // Starts the thread (uDownload_thread.cpp). Called once, on the owner's thread.
     void Download(const std::string& url, const std::string& filePath);
     // Stops the transfer at once, without an error. Safe from any thread while the worker
     // lives, including from inside its event handlers.
@@ -87,6 +87,7 @@ class TDownload {
     // "https://" in front of a text that names neither "http://" nor "https://".
     static std::string NormalizeUrl(std::string_view url);
 
+    // The live workers (uDownload_thread.cpp).
     // Cancels `worker` when it is still alive; false when it has already freed itself.
     static bool CancelIfLive(const TDownload* worker);
     static std::size_t LiveCount();
@@ -109,7 +110,12 @@ class TDownload {
     std::size_t Retries() const { return retries_; }
 
   private:
+    // The thread's life (uDownload_thread.cpp): Download starts Execute on a thread of its
+    // own, Execute runs the body and ends in Finish, which raises OnTerminate and frees the
+    // worker through its private destructor.
     ~TDownload();
+    void Execute();
+    void Finish();
 
     // What made an attempt fail when it may pass: the note's words, the message the failure
     // gives when no retry is left, and the server's Retry-After.
@@ -119,7 +125,8 @@ class TDownload {
         std::string RetryAfter;
     };
 
-    void Execute();
+    // The download itself, which Execute runs (uDownload.cpp).
+    void ProbeSize();
     // Attempts the transfer until it completes, fails for good or is cancelled.
     void TransferBody();
     // One request for what the file still lacks. Empty when the body arrived whole (or the
@@ -129,18 +136,16 @@ class TDownload {
     bool WaitForRetry(std::chrono::milliseconds wait);
     // Checks the finished file and raises the completion.
     void Complete(std::unique_ptr<TDownloadStream>& stream);
-    // Compares the finished file's hash with the list; throws when they disagree, after
-    // deleting the file. False when the worker was cancelled while waiting for the list.
+    // Compares the finished file's hash with the list (CheckFileSum); throws when the file is
+    // refused, after deleting it. False when the worker was cancelled before the verdict.
     bool CheckSum(std::unique_ptr<TDownloadStream>& stream);
-    // The target file's name, as the hash list names it.
-    std::string ListedName() const;
-    void ProbeSize();
+    // The run log's line for this download, once it has ended.
+    void LogDownload();
     // Runs one request through the worker's multi handle so that Cancel can wake it.
     int Perform(CURL* handle);
     void HandleWrite(std::int64_t position);
     void Raise(const std::function<void()>& call);
     void RaiseProgress();
-    void Finish();
     static std::uint64_t Tick();
 
     Synchronize synchronize_;
