@@ -1,0 +1,48 @@
+// One run of the store at a time per Windows machine, across processes: the window holds the
+// lock from its hand-off to the end of its installations, the console program for its whole
+// run. Windows: the named mutex "Global\QuenvoRun", shared by every session. POSIX systems,
+// where the machine is a Wine prefix: a flock on the file "quenvo-run.lock" inside the prefix
+// (made, with the prefix's folder, when missing). A run that ends in any way, a crash
+// included, gives the lock up.
+//
+// Threads: any thread may take the lock, and the holder may be released (destroyed) on any
+// thread, also another than the one that took it.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace quenvo::platform {
+
+class RunLock {
+  public:
+    // What the system keeps for a held lock; made by tryTakeRunLock and waitForRunLock only.
+    struct State;
+    explicit RunLock(std::unique_ptr<State> state);
+    ~RunLock();
+    RunLock(const RunLock&) = delete;
+    RunLock& operator=(const RunLock&) = delete;
+
+  private:
+    std::unique_ptr<State> state_;
+};
+
+struct RunLockAttempt {
+    // The lock, held until this is destroyed; nothing when it was not taken.
+    std::unique_ptr<RunLock> lock;
+    // Another run holds it.
+    bool busy = false;
+    // Why the lock could not be had otherwise (no lock file can be made, say); empty when
+    // taken or busy.
+    std::string error;
+};
+
+// Takes the lock when no other run holds it, at once.
+RunLockAttempt tryTakeRunLock();
+// Takes the lock, waiting as long as another run holds it.
+RunLockAttempt waitForRunLock();
+
+// What the lock is on this machine: the mutex's name, or the lock file's path.
+std::string runLockName();
+
+} // namespace quenvo::platform
