@@ -13,16 +13,7 @@ void TForm1::BitBtn5Click() {
     if (Form2 != nullptr) {
         Form2->ClearJobs();
         for (const CatalogNode* node : ChosenApplications(catalogue())) {
-            TInstallJob& job = Form2->AddJob();
-            job.Worker = nullptr;
-            job.SoftwareName = node->Entry.Name;
-            job.Url = node->Entry.DownloadUrl;
-            job.FileName = node->Entry.ExeName;
-            job.Status = node->Entry.Status;
-            job.InstallKind = node->Entry.Flag1;
-            job.InstallArgs = node->Entry.Flag2;
-            job.Flag3 = node->Entry.Flag3;
-            JoinRun(job);
+            Form2->AddApplicationJob(node->Entry);
         }
     }
     hide();

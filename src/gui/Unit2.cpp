@@ -6,7 +6,6 @@
 #include "common/gui_thread.h"
 #include "common/qt_text.h"
 #include "core/common/conversions.h"
-#include "core/download/sha256_list.h"
 #include "core/download/uDownload.h"
 #include "core/settings.h"
 #include "install_runner.h"
@@ -22,7 +21,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QScreen>
-#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -52,11 +50,8 @@ TForm2::TForm2(QWidget* owner, InstallerWindowOptions options)
     : QWidget(owner), ui_(std::make_unique<Ui::TForm2>()), jobs_(new JobListModel(this)),
       popupMenu1_(new QMenu(this)), runProgressTimer_(new QTimer(this)),
       options_(std::move(options)),
-      run_(jobs_->jobs(), {TotalDownloads, CompletedDownloads, InstallTotal},
-           {[this](const std::string& url, const std::string& filePath) {
-                return StartWorker(url, filePath);
-            },
-            [](const TDownload* worker) { TDownload::CancelIfLive(worker); }}) {
+      session_(jobs_->jobs(), {TotalDownloads, CompletedDownloads, InstallTotal}, *this,
+               {options_.handOverPause, options_.closeWait, options_.downloadRetry}) {
     if (!options_.startInstallation) {
         options_.startInstallation = runnerStarter(options_.installPauses);
     }
@@ -128,12 +123,18 @@ TForm2::~TForm2() {
 
 void TForm2::ClearJobs() {
     jobs_->clear();
-    run_.reset();
+    session_.reset();
     ShowRunProgress();
 }
 
 TInstallJob& TForm2::AddJob() {
     return jobs_->append();
+}
+
+TInstallJob& TForm2::AddApplicationJob(const TCatalogEntry& entry) {
+    TInstallJob& job = jobs_->append();
+    FillApplicationJob(job, entry);
+    return job;
 }
 
 void TForm2::SetProgressLine(const QString& line) {
@@ -156,7 +157,7 @@ void TForm2::Draw(const RunView& view) {
 }
 
 void TForm2::ShowRunProgress() {
-    const TransferSum sum = run_.transferSum();
+    const TransferSum sum = session_.run().transferSum();
     const std::optional<double> fraction = sum.fraction();
     QProgressBar* bar = ui_->ProgressBar1;
     const int shown = fraction ? static_cast<int>(std::lround(*fraction * bar->maximum())) : 0;
@@ -181,81 +182,37 @@ void TForm2::ShowRunProgress() {
     }
 }
 
-TDownload* TForm2::StartWorker(const std::string& url, const std::string& filePath) {
-    QPointer<TForm2> self(this);
-    auto* worker = new TDownload([](const std::function<void()>& call) { RunOnGuiThread(call); });
-    worker->Sha256Sums = sums_;
-    worker->Retry = options_.downloadRetry;
-    worker->OnDownloadProgress = [self](TDownload& sender, const std::string& sourceUrl,
-                                        const std::string& file, std::int32_t current,
-                                        std::int32_t total, std::int32_t elapsed,
-                                        std::int32_t remaining, std::int32_t speed) {
-        if (self) {
-            self->DownloadProgress(sender, sourceUrl, file, current, total, elapsed, remaining,
-                                   speed);
-        }
-    };
-    worker->OnDownloadCompleted = [self](TDownload& sender) {
-        if (self) {
-            self->DownloadCompleted(sender);
-        }
-    };
-    worker->OnDownloadError = [self](TDownload& sender, const std::string& message) {
-        if (self) {
-            self->DownloadError(sender, message);
-        }
-    };
-    worker->OnDownloadRetry = [self](TDownload& sender, const std::string& note) {
-        if (self) {
-            self->DownloadRetry(sender, note);
-        }
-    };
-    worker->OnTerminate = [self](TDownload& sender) {
-        if (self) {
-            self->WorkerTerminated(sender);
-        }
-    };
-    worker->Download(url, filePath);
-    return worker;
-}
-
 void TForm2::StartDownloads() {
-    sums_ = StartSha256List(CatalogUrl, TForm1::CatalogFilePath());
-    Draw(run_.start(DownloadFolder));
-}
-
-// The event carries the low 32 bits of the sizes; the percentage comes from the
-// worker's own 64-bit sizes, so that files past 2 GiB show theirs.
-void TForm2::DownloadProgress(TDownload& sender, const std::string&, const std::string&,
-                              std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-                              std::int32_t) {
-    Draw(run_.progress(&sender, sender.SourceUrl(), sender.CurrentSize(), sender.TotalSize()));
-}
-
-void TForm2::DownloadCompleted(TDownload& sender) {
-    Draw(run_.completed(&sender, sender.SourceUrl(), sender.CheckNote()));
-}
-
-void TForm2::DownloadError(TDownload& sender, const std::string& message) {
-    Draw(run_.failed(&sender, sender.SourceUrl(), message));
-}
-
-void TForm2::DownloadRetry(TDownload& sender, const std::string& note) {
-    Draw(run_.retrying(&sender, sender.SourceUrl(), note));
+    session_.start({&StoreCatalogueTrust(), CatalogUrl, TForm1::CatalogFilePath()}, DownloadFolder);
 }
 
 void TForm2::WorkerTerminated(TDownload& sender) {
-    const HandOver handOver = run_.terminated(&sender);
-    if (!handOver.now) {
-        return;
-    }
-    SetProgressLine(QString::fromStdString(handOver.line));
-    Delay(static_cast<std::uint32_t>(options_.handOverPause.count()));
-    if (ApplicationTerminating()) {
-        return;
-    }
+    session_.terminated(sender);
+}
+
+void TForm2::callOnOwnerThread(const std::function<void()>& call) {
+    RunOnGuiThread(call);
+}
+
+void TForm2::draw(const RunView& view) {
+    Draw(view);
+}
+
+void TForm2::pauseWithEvents(std::chrono::milliseconds pause) {
+    Delay(static_cast<std::uint32_t>(pause.count()));
+}
+
+bool TForm2::ending() {
+    return ApplicationTerminating();
+}
+
+void TForm2::startInstallation() {
     popupMenu1_->findChild<QAction*>(QStringLiteral("MenuItem1"))->setEnabled(false);
     options_.startInstallation();
+}
+
+void TForm2::releaseWaitingWorkers() {
+    ShutdownGuiCalls();
 }
 
 std::vector<TInstallJob*> TForm2::SelectedJobs() {
@@ -270,7 +227,7 @@ std::vector<TInstallJob*> TForm2::SelectedJobs() {
 }
 
 void TForm2::MenuItem1Click() {
-    Draw(run_.stop(SelectedJobs()));
+    session_.stop(SelectedJobs());
 }
 
 bool TForm2::PopupMenu1Popup() {
@@ -291,16 +248,7 @@ void TForm2::VDTContextMenu(const QPoint& position) {
 }
 
 void TForm2::FormCloseQuery(bool& canClose) {
-    if (sums_) {
-        sums_->Cancel();
-    }
-    run_.cancelAll();
-    // Workers that report meanwhile wait; afterwards they are let go without their events
-    // and end, so that none is still working when the program exits.
-    QThread::msleep(static_cast<unsigned long>(options_.closeWait.count()));
-    ShutdownGuiCalls();
-    TDownload::WaitUntilNoneLive(std::chrono::seconds(3));
-    run_.forgetWorkers();
+    session_.close();
     canClose = true;
     if (Form1 != nullptr) {
         Form1->close();

@@ -1,12 +1,13 @@
-// The installer window: the job list, the progress line, the stop command and the
-// hand-over to the installation runner. The download run (core/jobs/download_run.h) makes
-// the decisions; each handler forwards to it and draws its answer. Everything here runs on
-// the GUI thread; worker events arrive through RunOnGuiThread while their worker waits.
+// The installer window: the job list, the progress line and the stop command. The download
+// session (core/jobs/download_session.h) runs the downloads and decides; the window hosts it:
+// it carries worker events to the GUI thread, draws the session's answers and starts the
+// installation runner at the hand-over. Everything here runs on the GUI thread; worker
+// events arrive through RunOnGuiThread while their worker waits.
 #pragma once
 
 #include "core/download/retry_policy.h"
 #include "core/install/installation_sequence.h"
-#include "core/jobs/download_run.h"
+#include "core/jobs/download_session.h"
 #include "jobs/job_list_model.h"
 #include "platform/taskbar.h"
 
@@ -28,7 +29,6 @@ class TForm2;
 namespace quenvo {
 
 class TDownload;
-class Sha256ListFetch;
 
 // Counters of the download run and of the installation.
 extern std::int32_t TotalDownloads;
@@ -52,7 +52,7 @@ struct InstallerWindowOptions {
     std::function<void()> startInstallation;
 };
 
-class TForm2 : public QWidget {
+class TForm2 : public QWidget, private DownloadSessionHost {
     Q_OBJECT
   public:
     explicit TForm2(QWidget* owner = nullptr, InstallerWindowOptions options = {});
@@ -68,14 +68,11 @@ class TForm2 : public QWidget {
     void ClearJobs();
     // Appends a job after the existing ones.
     TInstallJob& AddJob();
+    // Appends the job of one catalogue application, joined to the run.
+    TInstallJob& AddApplicationJob(const TCatalogEntry& entry);
 
     void StartDownloads();
-    void DownloadProgress(TDownload& sender, const std::string& url, const std::string& file,
-                          std::int32_t current, std::int32_t total, std::int32_t elapsed,
-                          std::int32_t remaining, std::int32_t speed);
-    void DownloadCompleted(TDownload& sender);
-    void DownloadError(TDownload& sender, const std::string& message);
-    void DownloadRetry(TDownload& sender, const std::string& note);
+    // A worker of this window's run has ended.
     void WorkerTerminated(TDownload& sender);
     void MenuItem1Click();
     // False when the menu must stay closed.
@@ -100,10 +97,14 @@ class TForm2 : public QWidget {
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    // Starts one worker whose events come back to this window on the GUI thread.
-    TDownload* StartWorker(const std::string& url, const std::string& filePath);
     // Shows what the download run says after one of its steps.
     void Draw(const RunView& view);
+    void callOnOwnerThread(const std::function<void()>& call) override;
+    void draw(const RunView& view) override;
+    void pauseWithEvents(std::chrono::milliseconds pause) override;
+    bool ending() override;
+    void startInstallation() override;
+    void releaseWaitingWorkers() override;
     std::vector<TInstallJob*> SelectedJobs();
     void VDTContextMenu(const QPoint& position);
 
@@ -113,9 +114,7 @@ class TForm2 : public QWidget {
     // Runs ShowRunProgress once after the first change that it has not shown yet.
     QTimer* runProgressTimer_;
     InstallerWindowOptions options_;
-    DownloadRun run_;
-    // The hash list of the current run, fetched afresh when the run starts.
-    std::shared_ptr<Sha256ListFetch> sums_;
+    DownloadSession session_;
     platform::TaskbarProgress taskbar_;
     // What the taskbar button shows, in thousandths; -1: nothing. The button is told only
     // of a change.

@@ -67,6 +67,18 @@ TInstallJob& JobList::append() {
     return *jobs_.back();
 }
 
+void FillApplicationJob(TInstallJob& job, const TCatalogEntry& entry) {
+    job.Worker = nullptr;
+    job.SoftwareName = entry.Name;
+    job.Url = entry.DownloadUrl;
+    job.FileName = entry.ExeName;
+    job.Status = entry.Status;
+    job.InstallKind = entry.Flag1;
+    job.InstallArgs = entry.Flag2;
+    job.Flag3 = entry.Flag3;
+    JoinRun(job);
+}
+
 int JobList::indexOf(const TInstallJob& job) const {
     for (std::size_t i = 0; i < jobs_.size(); ++i) {
         if (jobs_[i].get() == &job) {

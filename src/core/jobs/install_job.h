@@ -2,6 +2,7 @@
 // order. Records and list are touched on the GUI thread only.
 #pragma once
 
+#include "core/catalogue/catalog_entry.h"
 #include "core/jobs/transfer_progress.h"
 
 #include <cstdint>
@@ -69,6 +70,8 @@ inline constexpr std::string_view kStatusError = "ERROR";
 // these helpers read and write them.
 // A new job of the run: wanted, not yet downloaded.
 void JoinRun(TInstallJob& job);
+// Makes `job` the job of one catalogue application and joins it to the run.
+void FillApplicationJob(TInstallJob& job, const TCatalogEntry& entry);
 // Wanted: the job belongs to the run ("flag4" is "1").
 bool IsDownloadWanted(const TInstallJob& job);
 // Stopped, failed or refused: the job has left the run ("flag4" is "0").

@@ -4,6 +4,7 @@
 // fetches and loads as before. GUI thread only.
 #pragma once
 
+#include "core/catalogue/store_trust.h"
 #include "core/download/sha256_list_fetch.h"
 #include "core/install/install_executor.h"
 
@@ -14,6 +15,9 @@ namespace quenvo {
 
 // True when this build was given catalogue keys.
 bool CatalogueSigned();
+
+// This build's trust, with its compiled-in keys and the store's state file.
+StoreTrust& StoreCatalogueTrust();
 
 // The start-up fetch of the catalogue at `url` into `catalogPath`: FetchSignedCatalogue
 // with the compiled-in keys and the store's state file, else FetchCatalogueKeepingLastGood.
