@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Checks that the layers depend one way only: app -> gui -> core -> platform.
+# Checks that the layers depend one way only: app -> gui -> core -> platform, and
+# cli -> core -> platform beside them.
 #   - platform includes only platform headers, and no Qt;
 #   - core includes only core and platform headers (and the generated settings), no Qt and
 #     no system-specific header: what differs between systems lives in the platform layer;
-#   - gui includes nothing of app.
+#   - gui includes nothing of app;
+#   - cli (the console program) includes core, platform and its own headers, and no Qt at all.
 # Given a build folder, it also reads the platform library's object code: every symbol of
 # the store that it uses must be defined in the platform library itself.
 # Usage: bash scripts/check-layers.sh [build-folder]
@@ -52,6 +54,16 @@ while IFS=: read -r file line header; do
   fi
 done < <(includes src/gui)
 
+if [[ -d src/cli ]]; then
+  while IFS=: read -r file line header; do
+    if [[ $header =~ $qt ]]; then
+      fail "$file:$line includes Qt ($header): the console program has no Qt"
+    elif [[ $header == gui/* || $header == app/* || $header == common/* ]]; then
+      fail "$file:$line reaches into the window's $header"
+    fi
+  done < <(includes src/cli)
+fi
+
 if [[ $# -ge 1 ]]; then
   library=$(find "$1" -maxdepth 2 -name 'libquenvo_platform.a' | head -1)
   if [[ -z $library ]]; then
@@ -72,4 +84,4 @@ fi
 if ((failures > 0)); then
   exit 1
 fi
-echo "layers: app -> gui -> core -> platform, no way back"
+echo "layers: app -> gui -> core -> platform and cli -> core -> platform, no way back"

@@ -1,0 +1,178 @@
+#include "cli/command_line.h"
+
+#include "cli/commands.h"
+#include "cli/exit_codes.h"
+#include "cli/output.h"
+#include "core/log/run_log.h"
+#include "platform/folders.h"
+#include "quenvo_version.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <memory>
+#include <sstream>
+
+namespace quenvo::cli {
+
+namespace {
+
+constexpr const char* kProgram = "quenvo-cli";
+
+// The words CLI11 puts around the options in the help, in the interface's language.
+void speakSpanish(CLI::App& app) {
+    const std::shared_ptr<CLI::Formatter> formatter = std::make_shared<CLI::Formatter>();
+    const std::pair<const char*, const char*> labels[] = {
+        {"Usage", "Uso"},           {"OPTIONS", "OPCIONES"},       {"SUBCOMMAND", "ORDEN"},
+        {"SUBCOMMANDS", "ÓRDENES"}, {"Positionals", "Argumentos"}, {"REQUIRED", "OBLIGATORIO"},
+        {"Excludes", "Excluye"},    {"Needs", "Necesita"},         {"TEXT", "TEXTO"},
+    };
+    for (const auto& [label, text] : labels) {
+        formatter->label(label, text);
+    }
+    app.formatter(formatter);
+    app.option_defaults()->group("Opciones");
+    app.set_help_flag("-h,--help", "Muestra esta ayuda y termina");
+}
+
+std::string afterColon(const std::string& text) {
+    const std::size_t colon = text.find(": ");
+    return colon == std::string::npos ? text : text.substr(colon + 2);
+}
+
+// A usage error as the user reads it; CLI11's own English text names what it is about.
+std::string usageErrorText(const CLI::ParseError& error) {
+    const std::string what = error.what();
+    constexpr std::string_view kRequired = " is required";
+    // A subcommand's error carries the subcommand's name, not its kind's: told by type.
+    if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
+        if (what.find("subcommand") != std::string::npos) {
+            return "falta la orden: list, install, upgrade o export";
+        }
+        if (what.size() > kRequired.size() && what.ends_with(kRequired)) {
+            return "falta «" + what.substr(0, what.size() - kRequired.size()) + "»";
+        }
+        return "falta un argumento obligatorio (" + what + ")";
+    }
+    if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
+        return "sobran argumentos: " + afterColon(what);
+    }
+    if (dynamic_cast<const CLI::ExcludesError*>(&error) != nullptr) {
+        const std::size_t excludes = what.find(" excludes ");
+        if (excludes != std::string::npos) {
+            return "«" + what.substr(0, excludes) + "» y «" +
+                   what.substr(excludes + std::string_view(" excludes ").size()) +
+                   "» no pueden ir juntos";
+        }
+    }
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
+        return "un argumento no lleva los valores que debe (" + what + ")";
+    }
+    return what;
+}
+
+void sayUsageError(const std::string& text) {
+    Say(std::string(kProgram) + ": uso incorrecto: " + text + ".");
+    Say(std::string("Vea «") + kProgram + " --help».");
+}
+
+void openRunLog() {
+    SetCurrentRunLog(std::make_shared<RunLog>(platform::runLogFolder()));
+}
+
+} // namespace
+
+int RunCommandLine(const std::vector<std::string>& arguments) {
+    CLI::App app("Quenvo sin ventanas: instala, actualiza y lista las aplicaciones del catálogo "
+                 "para herramientas de despliegue.",
+                 kProgram);
+    speakSpanish(app);
+    app.set_version_flag("--version", std::string(kProgram) + " " + QUENVO_VERSION,
+                         "Muestra la versión y termina");
+    app.require_subcommand(1);
+    app.footer("Códigos de salida: 0 hecho; 3010 hecho, falta reiniciar; 1 fallaron aplicaciones; "
+               "2 uso o selección incorrectos; 3 sin catálogo; 1618 otra ejecución en curso.");
+
+    CLI::App* list = app.add_subcommand("list", "Lista las aplicaciones del catálogo y su estado");
+    bool json = false;
+    list->add_flag("--json", json,
+                   "Escribe la lista en JSON («quenvo-list») en la salida estándar");
+
+    CLI::App* install =
+        app.add_subcommand("install", "Descarga, verifica e instala aplicaciones sin preguntar");
+    InstallRequest request;
+    CLI::Option* selection =
+        install->add_option("--selection", request.selectionFile, "Un archivo de selección")
+            ->type_name("ARCHIVO");
+    CLI::Option* files =
+        install
+            ->add_option("FILENAME", request.files,
+                         "Los nombres de archivo de las aplicaciones en el catálogo")
+            ->type_name("ARCHIVO");
+    selection->excludes(files);
+    install->add_option("--report", request.reportFile, "Escribe el informe en JSON en ARCHIVO")
+        ->type_name("ARCHIVO");
+    install->add_flag("--ignore-unavailable", request.ignoreUnavailable,
+                      "Instala las demás aunque el catálogo no ofrezca alguna");
+    install->add_flag("--all-users", request.allUsers,
+                      "Accesos directos de los programas portables en el escritorio público");
+
+    CLI::App* upgrade =
+        app.add_subcommand("upgrade", "Instala las actualizaciones de las aplicaciones instaladas");
+    bool all = false;
+    upgrade->add_flag("--all", all, "Todas las actualizaciones que Quenvo ofrece")->required();
+    std::string upgradeReport;
+    upgrade->add_option("--report", upgradeReport, "Escribe el informe en JSON en ARCHIVO")
+        ->type_name("ARCHIVO");
+
+    CLI::App* exportCommand = app.add_subcommand(
+        "export", "Guarda una selección de las aplicaciones instaladas del catálogo");
+    std::string exportFile;
+    exportCommand->add_option("FILE", exportFile, "El archivo de selección que se escribe")
+        ->type_name("ARCHIVO")
+        ->required();
+
+    for (CLI::App* command : {list, install, upgrade, exportCommand}) {
+        command->group("Órdenes");
+        // Made again in the command's own option group, which the program's gave it.
+        command->set_help_flag("-h,--help", "Muestra esta ayuda y termina");
+    }
+
+    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::Success& success) {
+        std::ostringstream out;
+        std::ostringstream err;
+        const int code = app.exit(success, out, err);
+        Print(out.str());
+        return code;
+    } catch (const CLI::ParseError& error) {
+        const std::vector<std::string> left = app.remaining();
+        if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr &&
+            app.get_subcommands().empty() && !left.empty() && !left.front().starts_with("-")) {
+            sayUsageError("la orden «" + left.front() +
+                          "» no existe: use list, install, upgrade o export");
+        } else {
+            sayUsageError(usageErrorText(error));
+        }
+        return kExitUsage;
+    }
+    if (install->parsed() && request.selectionFile.empty() && request.files.empty()) {
+        sayUsageError("indique «--selection ARCHIVO» o los nombres de archivo de las aplicaciones");
+        return kExitUsage;
+    }
+
+    openRunLog();
+    if (list->parsed()) {
+        return ListCommand(json);
+    }
+    if (install->parsed()) {
+        return InstallCommand(request);
+    }
+    if (upgrade->parsed()) {
+        return UpgradeCommand(upgradeReport);
+    }
+    return ExportCommand(exportFile);
+}
+
+} // namespace quenvo::cli

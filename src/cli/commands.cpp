@@ -1,0 +1,275 @@
+#include "cli/commands.h"
+
+#include "cli/exit_codes.h"
+#include "cli/output.h"
+#include "cli/pipelined_install.h"
+#include "cli/store_view.h"
+#include "core/catalogue/selection_file.h"
+#include "core/common/file_replacement.h"
+#include "core/inventory/application_list.h"
+#include "core/inventory/update_offers.h"
+#include "platform/console.h"
+#include "platform/run_lock.h"
+
+#include <memory>
+#include <optional>
+
+namespace quenvo::cli {
+
+namespace {
+
+using report::ApplicationReport;
+using report::Outcome;
+using report::RunReport;
+
+// The catalogue for a command; nothing (and the line that says why) when none is usable.
+std::unique_ptr<StoreView> openView() {
+    auto view = std::make_unique<StoreView>();
+    try {
+        OpenStoreView(*view);
+    } catch (const NoCatalogueError& error) {
+        Say(error.what());
+        Say("No hay un catálogo de aplicaciones que usar.");
+        return nullptr;
+    }
+    return view;
+}
+
+// The run lock, held for the whole of an installing command. Nothing when it cannot be had:
+// `exitCode` then says how the command ends.
+std::unique_ptr<platform::RunLock> takeRunLock(int& exitCode) {
+    platform::RunLockAttempt attempt = platform::tryTakeRunLock();
+    if (attempt.lock) {
+        return std::move(attempt.lock);
+    }
+    if (attempt.busy) {
+        Say("Otra ejecución de Quenvo está instalando en este equipo; vuelva a intentarlo cuando "
+            "termine.");
+        exitCode = kExitAnotherRun;
+    } else {
+        Say(attempt.error);
+        exitCode = kExitFailed;
+    }
+    return nullptr;
+}
+
+std::vector<TCatalogEntry> entriesOf(const std::vector<CatalogNode*>& applications) {
+    std::vector<TCatalogEntry> entries;
+    entries.reserve(applications.size());
+    for (const CatalogNode* node : applications) {
+        entries.push_back(node->Entry);
+    }
+    return entries;
+}
+
+std::vector<ApplicationReport> install(const std::vector<CatalogNode*>& applications,
+                                       bool allUsers) {
+    if (applications.empty()) {
+        return {};
+    }
+    std::string names;
+    for (const CatalogNode* node : applications) {
+        names += (names.empty() ? "" : ", ") + node->Entry.Name;
+    }
+    Say("Instalando " + std::to_string(applications.size()) +
+        (applications.size() == 1 ? " aplicación: " : " aplicaciones: ") + names);
+    PipelineOptions options;
+    options.progressLines = platform::isTerminal(platform::StandardStream::Error);
+    options.allUsers = allUsers;
+    return RunPipelined(entriesOf(applications), options);
+}
+
+ApplicationReport entryReport(const TCatalogEntry& entry, Outcome outcome, std::string message) {
+    ApplicationReport application;
+    application.name = entry.Name;
+    application.file = entry.ExeName;
+    application.kind = entry.Flag1;
+    application.outcome = outcome;
+    application.message = std::move(message);
+    return application;
+}
+
+void sayOutcome(const ApplicationReport& application) {
+    const std::string detail = application.message.empty() ? "" : ": " + application.message;
+    switch (application.outcome) {
+    case Outcome::Installed:
+        Say(application.name + ": instalada" +
+            (application.restartNeeded ? "; hace falta reiniciar el equipo" : "") + detail);
+        break;
+    case Outcome::Failed:
+        Say(application.name + ": error" + detail);
+        break;
+    case Outcome::UpToDate:
+        Say(application.name + ": ya está al día" + detail);
+        break;
+    case Outcome::Skipped:
+        Say(application.name + ": omitida" + detail);
+        break;
+    }
+}
+
+// The lines that sum the run up, the report, and the exit code.
+int finishRun(const RunReport& run, const std::string& reportFile) {
+    int failed = 0;
+    for (const ApplicationReport& application : run.applications) {
+        sayOutcome(application);
+        failed += application.outcome == Outcome::Failed ? 1 : 0;
+    }
+    const int exitCode = report::RunExitCode(run);
+    if (exitCode == kExitFailed) {
+        Say("Fallaron " + std::to_string(failed) + " de " +
+            std::to_string(run.applications.size()) + " aplicaciones.");
+    } else if (exitCode == kExitRestartNeeded) {
+        Say("Hecho. Hace falta reiniciar el equipo para terminar las instalaciones.");
+    } else {
+        Say("Hecho.");
+    }
+    if (run.lastGoodCatalogue) {
+        Say("Se usó el último catálogo bueno: el actual no se pudo descargar.");
+    }
+    if (!reportFile.empty() && !ReplaceFileContent(reportFile, report::RunReportJson(run))) {
+        Say("No se pudo escribir el informe en «" + reportFile + "».");
+    }
+    return exitCode;
+}
+
+} // namespace
+
+int ListCommand(bool json) {
+    const std::unique_ptr<StoreView> view = openView();
+    if (!view) {
+        return kExitNoCatalogue;
+    }
+    const std::vector<ListedApplication> list = ListApplications(view->tree, ReadStoreState(*view));
+    if (json) {
+        Print(ApplicationListJson(list, view->lastGoodCatalogue));
+    } else if (list.empty()) {
+        Say("El catálogo no ofrece aplicaciones.");
+    } else {
+        platform::writeStandardStream(platform::StandardStream::Error, ApplicationListText(list));
+    }
+    return kExitDone;
+}
+
+int InstallCommand(const InstallRequest& request) {
+    std::vector<SelectionEntry> entries;
+    if (!request.selectionFile.empty()) {
+        try {
+            entries = ReadSelectionFile(request.selectionFile);
+        } catch (const SelectionFileError& error) {
+            Say(error.what());
+            return kExitUsage;
+        }
+    } else {
+        for (const std::string& file : request.files) {
+            entries.push_back({file, ""});
+        }
+    }
+    int exitCode = kExitDone;
+    const std::unique_ptr<platform::RunLock> lock = takeRunLock(exitCode);
+    if (!lock) {
+        return exitCode;
+    }
+    const std::unique_ptr<StoreView> view = openView();
+    if (!view) {
+        return kExitNoCatalogue;
+    }
+    const SelectionResolution resolution = ResolveSelection(view->tree, entries);
+    for (const std::string& line : SelectionProblemLines(resolution)) {
+        Say(line);
+    }
+    if (!resolution.ambiguous.empty()) {
+        return kExitUsage;
+    }
+    if (!resolution.unknown.empty() && !request.ignoreUnavailable) {
+        Say("Nada se ha instalado. Con --ignore-unavailable se instalan las demás.");
+        return kExitUsage;
+    }
+
+    RunReport run;
+    run.command = "install";
+    run.lastGoodCatalogue = view->lastGoodCatalogue;
+    run.applications = install(resolution.applications, request.allUsers);
+    Reconcile(*view, run.applications);
+    for (const SelectionEntry& unknown : resolution.unknown) {
+        ApplicationReport skipped;
+        skipped.name = unknown.name.empty() ? unknown.file : unknown.name;
+        skipped.file = unknown.file;
+        skipped.outcome = Outcome::Skipped;
+        skipped.message = "El catálogo no ofrece esta aplicación.";
+        run.applications.push_back(std::move(skipped));
+    }
+    return finishRun(run, request.reportFile);
+}
+
+int UpgradeCommand(const std::string& reportFile) {
+    int exitCode = kExitDone;
+    const std::unique_ptr<platform::RunLock> lock = takeRunLock(exitCode);
+    if (!lock) {
+        return exitCode;
+    }
+    const std::unique_ptr<StoreView> view = openView();
+    if (!view) {
+        return kExitNoCatalogue;
+    }
+    const StoreState state = ReadStoreState(*view);
+    // Every installed application has its line in the report, in the catalogue's order;
+    // those with an update are filled in by the run.
+    std::vector<ApplicationReport> rows;
+    std::vector<std::optional<std::size_t>> runIndex;
+    std::vector<CatalogNode*> updates;
+    for (CatalogNode* node : InstalledApplications(view->tree)) {
+        const std::optional<UpdateOffer> offer = AssessUpdate(node->Entry, state);
+        if (!offer) {
+            rows.push_back(entryReport(node->Entry, Outcome::UpToDate, ""));
+            runIndex.emplace_back();
+        } else if (offer->status == UpdateStatus::Available) {
+            rows.push_back(entryReport(node->Entry, Outcome::Skipped, ""));
+            runIndex.emplace_back(updates.size());
+            updates.push_back(node);
+        } else {
+            rows.push_back(entryReport(node->Entry, Outcome::Skipped, offer->note));
+            runIndex.emplace_back();
+        }
+    }
+    if (updates.empty()) {
+        Say("No hay actualizaciones que instalar.");
+    }
+    const std::vector<ApplicationReport> results = install(updates, false);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!runIndex[i]) {
+            continue;
+        }
+        if (*runIndex[i] < results.size()) {
+            rows[i] = results[*runIndex[i]];
+        } else {
+            rows[i].outcome = Outcome::Failed;
+            rows[i].message = "La instalación no dio ningún resultado.";
+        }
+    }
+    Reconcile(*view, results);
+
+    RunReport run;
+    run.command = "upgrade";
+    run.lastGoodCatalogue = view->lastGoodCatalogue;
+    run.applications = std::move(rows);
+    return finishRun(run, reportFile);
+}
+
+int ExportCommand(const std::string& file) {
+    const std::unique_ptr<StoreView> view = openView();
+    if (!view) {
+        return kExitNoCatalogue;
+    }
+    const std::vector<SelectionEntry> entries = SelectionOf(InstalledApplications(view->tree));
+    if (!WriteSelectionFile(file, entries)) {
+        Say("No se pudo escribir la selección en «" + file + "».");
+        return kExitFailed;
+    }
+    Say("Selección de " + std::to_string(entries.size()) +
+        (entries.size() == 1 ? " aplicación instalada" : " aplicaciones instaladas") +
+        " guardada en «" + file + "».");
+    return kExitDone;
+}
+
+} // namespace quenvo::cli

@@ -1,0 +1,37 @@
+// The console program's commands, each given its parsed arguments and returning the
+// program's exit code (cli/exit_codes.h). Human lines go to standard error as they run.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace quenvo::cli {
+
+// "list [--json]": every offered application with its state; the JSON on standard output.
+int ListCommand(bool json);
+
+struct InstallRequest {
+    // A selection file; empty when `files` names the applications.
+    std::string selectionFile;
+    // The catalogue's file names of the applications.
+    std::vector<std::string> files;
+    // Where the run's report goes; empty for none.
+    std::string reportFile;
+    // Unknown file names are left out (reported as skipped) instead of refusing the run.
+    bool ignoreUnavailable = false;
+    // Portable programs' shortcuts go to the public desktop.
+    bool allUsers = false;
+};
+
+// "install": downloads, verifies and installs the selection's applications without a
+// question, then reconciles.
+int InstallCommand(const InstallRequest& request);
+
+// "upgrade --all": installs every application the store would offer as an update; those
+// that are current, skipped or held are reported as such.
+int UpgradeCommand(const std::string& reportFile);
+
+// "export FILE": a selection of the installed applications of the catalogue.
+int ExportCommand(const std::string& file);
+
+} // namespace quenvo::cli

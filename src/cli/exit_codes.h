@@ -1,0 +1,15 @@
+// The console program's exit codes. Deployment tools read them as the Windows Installer's
+// (0 done, 3010 done with a restart needed, 1618 another installation in progress); 1, 2
+// and 3 are the store's own. RunExitCode gives 0, 1 and 3010 from a run's report.
+#pragma once
+
+namespace quenvo::cli {
+
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitNoCatalogue = 3;
+inline constexpr int kExitRestartNeeded = 3010;
+inline constexpr int kExitAnotherRun = 1618;
+
+} // namespace quenvo::cli

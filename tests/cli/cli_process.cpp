@@ -1,0 +1,124 @@
+#include "cli/cli_process.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace quenvo::test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A copy of a built program; a hard link where the file system allows one. The program
+// finds its own folder through /proc/self/exe, which names the link it was started by.
+void place(const fs::path& built, const fs::path& target) {
+    std::error_code error;
+    fs::create_hard_link(built, target, error);
+    if (error) {
+        fs::copy_file(built, target, fs::copy_options::overwrite_existing);
+    }
+}
+
+} // namespace
+
+CliProcess::CliProcess(const Sandbox& sandbox) : sandbox_(sandbox) {
+    for (const char* folder : {"program", "prefix/drive_c", "tmp", "home"}) {
+        fs::create_directories(sandbox.path(folder));
+    }
+    const fs::path built(QUENVO_CLI_PATH);
+    place(built, sandbox.path("program/quenvo-cli"));
+    // Windows programs start through the launcher beside the program, when the build made it.
+    const fs::path launcher = built.parent_path() / "quenvo-launch.exe";
+    if (fs::exists(launcher)) {
+        place(launcher, sandbox.path("program/quenvo-launch.exe"));
+    }
+    environment = {
+        {"WINEPREFIX", sandbox.path("prefix")},
+        {"TEMP", sandbox.path("tmp")},
+        {"XDG_DATA_HOME", sandbox.path("data")},
+        {"XDG_STATE_HOME", sandbox.path("state")},
+        {"HOME", sandbox.path("home")},
+        {"QUENVO_CATALOG_URL", ""},
+        {"QUENVO_CA_BUNDLE", ""},
+    };
+}
+
+std::string CliProcess::programFolder() const {
+    return sandbox_.path("program") + "/";
+}
+
+std::vector<std::string> CliProcess::runLogs() const {
+    std::vector<std::string> logs;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(sandbox_.path("state/quenvo/logs"), error)) {
+        logs.push_back(entry.path().string());
+    }
+    std::sort(logs.begin(), logs.end());
+    return logs;
+}
+
+CliRun CliProcess::run(const std::vector<std::string>& arguments) const {
+    static std::atomic<int> counter{0};
+    const int number = ++counter;
+    const std::string outPath = sandbox_.path("stdout-" + std::to_string(number));
+    const std::string errPath = sandbox_.path("stderr-" + std::to_string(number));
+
+    std::vector<std::string> variables;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string variable(*entry);
+        if (environment.count(variable.substr(0, variable.find('='))) == 0) {
+            variables.push_back(variable);
+        }
+    }
+    for (const auto& [name, value] : environment) {
+        if (!value.empty()) {
+            variables.push_back(name + "=" + value);
+        }
+    }
+    std::vector<char*> envp;
+    for (std::string& variable : variables) {
+        envp.push_back(variable.data());
+    }
+    envp.push_back(nullptr);
+    const std::string program = sandbox_.path("program/quenvo-cli");
+    std::vector<std::string> argvText = {program};
+    argvText.insert(argvText.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : argvText) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    pid_t pid = 0;
+    const int started =
+        posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0) {
+        throw std::runtime_error("cannot start " + program);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    CliRun result;
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.output = ReadFile(outPath);
+    result.error = ReadFile(errPath);
+    return result;
+}
+
+} // namespace quenvo::test

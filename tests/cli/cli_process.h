@@ -1,0 +1,41 @@
+// The console program run as a real process, as a deployment tool runs it: a copy of the
+// built program in the test's own program folder (where it keeps its catalogue), its
+// environment pointing every folder it uses into the test's sandbox, and its standard
+// output, standard error and exit code taken.
+#pragma once
+
+#include "support/sandbox.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace quenvo::test {
+
+struct CliRun {
+    int exitCode = -1;
+    std::string output;
+    std::string error;
+};
+
+class CliProcess {
+  public:
+    // Places the program in `sandbox`'s "program" folder; the prefix is "prefix", the
+    // temporary folder "tmp", the data and log folders "data" and "state".
+    explicit CliProcess(const Sandbox& sandbox);
+
+    // Set or changed for every later run: QUENVO_CATALOG_URL, QUENVO_CA_BUNDLE and the like.
+    std::map<std::string, std::string> environment;
+
+    CliRun run(const std::vector<std::string>& arguments) const;
+
+    // The program's folder, ending with '/'.
+    std::string programFolder() const;
+    // The run logs written so far, by name.
+    std::vector<std::string> runLogs() const;
+
+  private:
+    const Sandbox& sandbox_;
+};
+
+} // namespace quenvo::test
