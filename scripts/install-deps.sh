@@ -37,7 +37,7 @@ packages=(
   build-essential cmake pkg-config clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libcurl4-openssl-dev libsimdjson-dev libzip-dev zip
-  libcpp-httplib-dev libgtest-dev googletest
+  libcpp-httplib-dev libgtest-dev googletest libcli11-dev
   nginx-light aria2 liblnk-utils openssl ca-certificates
   fonts-dejavu-core python3 ccache
   g++-mingw-w64-x86-64-posix
