@@ -5,9 +5,11 @@
 
 namespace quenvo::platform {
 
-std::string desktopFolder() {
+namespace {
+
+std::string shellFolder(RegistryRoot root, const std::string& value) {
     const std::unique_ptr<RegistryReader> registry = createRegistryReader();
-    registry->setRoot(RegistryRoot::CurrentUser);
+    registry->setRoot(root);
     if (!registry->openKeyReadOnly(
             "Software\\MicroSoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
             RegistryView::Wow64_64Key)) {
@@ -16,7 +18,7 @@ std::string desktopFolder() {
     std::string folder;
     try {
         // Used as stored: an expandable value is not expanded.
-        folder = registry->readString("Desktop");
+        folder = registry->readString(value);
     } catch (const InvalidRegistryDataType&) {
         // Shortcuts are made on the installation runner's thread, where an error would end
         // the program: a desktop that cannot be read is treated as no desktop.
@@ -24,6 +26,16 @@ std::string desktopFolder() {
     }
     registry->closeKey();
     return folder.empty() ? std::string() : hostPathForWindowsPath(folder);
+}
+
+} // namespace
+
+std::string desktopFolder() {
+    return shellFolder(RegistryRoot::CurrentUser, "Desktop");
+}
+
+std::string publicDesktopFolder() {
+    return shellFolder(RegistryRoot::LocalMachine, "Common Desktop");
 }
 
 } // namespace quenvo::platform

@@ -13,4 +13,8 @@ namespace quenvo::platform {
 // nothing there gives the empty text too.
 std::string desktopFolder();
 
+// The desktop that every user of the machine sees: the "Common Desktop" value of the same
+// key under the local machine, read and mapped the same way.
+std::string publicDesktopFolder();
+
 } // namespace quenvo::platform

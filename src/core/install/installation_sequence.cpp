@@ -17,6 +17,16 @@ void sleepFor(std::chrono::milliseconds duration) {
 
 } // namespace
 
+InstallResult InstallPlanned(const InstallPlan& plan, const std::string& name,
+                             const InstallOperations& operations, const BusyRetry& busy,
+                             const std::function<void(const InstallResult&)>& reportResult) {
+    const auto started = std::chrono::steady_clock::now();
+    const InstallResult result = ExecuteInstallPlan(plan, operations, reportResult, busy);
+    LogLine(InstallationLine({name, result.commandLine, result.exitCode, result.status,
+                              std::chrono::steady_clock::now() - started, result.note}));
+    return result;
+}
+
 InstallationSequence::InstallationSequence(InstallationHost& host, InstallOperations operations,
                                            InstallPauses pauses, Wait wait)
     : host_(host), operations_(std::move(operations)), pauses_(pauses),
@@ -74,14 +84,10 @@ bool InstallationSequence::installJobs(const InstallationSnapshot& snapshot) {
             return false;
         }
         bool answered = true;
-        const auto started = std::chrono::steady_clock::now();
-        const InstallResult result = ExecuteInstallPlan(
-            *plan, operations_,
-            [&](const InstallResult& ended) { answered = host_.setJobResult(index, ended); },
-            {pauses_.whileBusy, BusyRetry{}.maxStarts, wait_});
-        LogLine(InstallationLine({job.name.empty() ? job.fields.fileName : job.name,
-                                  result.commandLine, result.exitCode, result.status,
-                                  std::chrono::steady_clock::now() - started, result.note}));
+        const InstallResult result = InstallPlanned(
+            *plan, job.name.empty() ? job.fields.fileName : job.name, operations_,
+            {pauses_.whileBusy, BusyRetry{}.maxStarts, wait_},
+            [&](const InstallResult& ended) { answered = host_.setJobResult(index, ended); });
         ++outcome_.attempted;
         if (result.status == kStatusSuccess) {
             ++outcome_.succeeded;

@@ -90,6 +90,12 @@ class InstallationHost {
     virtual bool close() = 0;
 };
 
+// Carries out one job's plan and writes its line in the run's log. `name` is the job's
+// application, or its file name. Every host's installations go through here.
+InstallResult InstallPlanned(const InstallPlan& plan, const std::string& name,
+                             const InstallOperations& operations, const BusyRetry& busy,
+                             const std::function<void(const InstallResult&)>& reportResult = {});
+
 class InstallationSequence {
   public:
     using Wait = std::function<void(std::chrono::milliseconds)>;

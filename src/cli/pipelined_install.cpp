@@ -1,0 +1,258 @@
+#include "cli/pipelined_install.h"
+
+#include "catalogue_keys.h"
+#include "cli/output.h"
+#include "core/catalogue/store_trust.h"
+#include "core/common/owner_calls.h"
+#include "core/download/uDownload.h"
+#include "core/install/installation_sequence.h"
+#include "core/jobs/download_session.h"
+#include "core/settings.h"
+#include "platform/desktop_folder.h"
+#include "platform/folders.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace quenvo::cli {
+
+namespace {
+
+using report::ApplicationReport;
+using report::Outcome;
+using Clock = std::chrono::steady_clock;
+
+// The catalogue file that the console program keeps beside itself, as the window does.
+constexpr const char* kCatalogFileName = "bdzal12.json";
+
+double secondsBetween(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
+std::string storeStatePath() {
+    const std::string folder = platform::storeDataFolder();
+    return folder.empty() ? std::string() : folder + "state.json";
+}
+
+// One downloaded application on its way to the installing thread.
+struct Verified {
+    std::size_t index = 0;
+    install::InstallJobFields fields;
+    std::string name;
+};
+
+// The installing thread: takes the verified applications in the order they are handed
+// over and installs each at once.
+class Installer {
+  public:
+    Installer(const StoreTrust& trust, std::function<std::string()> desktop,
+              install::InstallFolders folders, std::vector<ApplicationReport>& reports,
+              bool progressLines)
+        : trust_(trust), desktop_(std::move(desktop)), folders_(std::move(folders)),
+          reports_(reports), progressLines_(progressLines), thread_([this] { work(); }) {}
+    ~Installer() { finish(); }
+    Installer(const Installer&) = delete;
+    Installer& operator=(const Installer&) = delete;
+
+    void add(Verified job) {
+        {
+            const std::lock_guard lock(mutex_);
+            queue_.push_back(std::move(job));
+        }
+        changed_.notify_all();
+    }
+    // No more applications come; returns when the last has been installed.
+    void finish() {
+        {
+            const std::lock_guard lock(mutex_);
+            closed_ = true;
+        }
+        changed_.notify_all();
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+
+  private:
+    void work() {
+        for (;;) {
+            Verified job;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return closed_ || !queue_.empty(); });
+                if (queue_.empty()) {
+                    return;
+                }
+                job = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            install(job);
+        }
+    }
+
+    void install(const Verified& job) {
+        const Clock::time_point started = Clock::now();
+        const std::optional<install::InstallPlan> plan = install::PlanInstall(job.fields, folders_);
+        if (!plan) {
+            const std::lock_guard lock(mutex_);
+            ApplicationReport& report = reports_.at(job.index);
+            report.outcome = Outcome::Skipped;
+            report.message = "Tipo de instalación desconocido: \"" + job.fields.installKind + "\"";
+            return;
+        }
+        if (progressLines_) {
+            Say(job.name + ": instalando");
+        }
+        // Asked for each package: a signed run's list is known only once the run has begun.
+        const install::InstallResult result = install::InstallPlanned(
+            *plan, job.name, trust_.installOperations(install::SystemInstallOperations(desktop_)),
+            install::BusyRetry{});
+        const std::lock_guard lock(mutex_);
+        ApplicationReport& report = reports_.at(job.index);
+        report.outcome = result.status == kStatusSuccess ? Outcome::Installed : Outcome::Failed;
+        report.exitCode = result.exitCode;
+        report.restartNeeded = result.restartPending;
+        report.installSeconds = secondsBetween(started, Clock::now());
+        report.message = result.note;
+    }
+
+    const StoreTrust& trust_;
+    const std::function<std::string()> desktop_;
+    const install::InstallFolders folders_;
+    // Each entry is written by one thread at a time: the main thread before it hands the
+    // application on, this thread afterwards.
+    std::vector<ApplicationReport>& reports_;
+    const bool progressLines_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Verified> queue_;
+    bool closed_ = false;
+    std::thread thread_;
+};
+
+// The session's host on the main thread: worker events queue there, and after each one
+// the applications whose downloads have ended are handed on in the selection's order.
+class PipelineHost final : public DownloadSessionHost {
+  public:
+    PipelineHost(JobList& jobs, std::vector<ApplicationReport>& reports, bool progressLines)
+        : jobs_(jobs), reports_(reports), progressLines_(progressLines), statuses_(jobs.size()),
+          started_(Clock::now()) {}
+
+    void attach(Installer& installer) { installer_ = &installer; }
+
+    void callOnOwnerThread(const std::function<void()>& call) override { calls_.call(call); }
+    void draw(const RunView&) override {
+        sayChanges();
+        handOn();
+    }
+    void pauseWithEvents(std::chrono::milliseconds) override {}
+    bool ending() override { return false; }
+    // Each application was handed on as its download ended: nothing waits for the last one.
+    void startInstallation() override {}
+    void releaseWaitingWorkers() override { calls_.release(); }
+
+    // Runs the workers' events until every application has been handed on.
+    void runUntilHandedOn() {
+        handOn();
+        calls_.runUntil([&] { return next_ == jobs_.size() && TDownload::LiveCount() == 0; });
+    }
+
+  private:
+    void sayChanges() {
+        if (!progressLines_) {
+            return;
+        }
+        for (std::size_t index = 0; index < jobs_.size(); ++index) {
+            const TInstallJob& job = jobs_.at(index);
+            if (job.Status != statuses_[index]) {
+                statuses_[index] = job.Status;
+                Say(job.SoftwareName + ": " + job.Status);
+            }
+        }
+    }
+
+    // Hands on, in order, every application whose download has ended; the first one still
+    // downloading holds back those after it.
+    void handOn() {
+        while (next_ < jobs_.size()) {
+            TInstallJob& job = jobs_.at(next_);
+            if (IsDownloadPending(job)) {
+                return;
+            }
+            ApplicationReport& report = reports_.at(next_);
+            report.downloadSeconds = secondsBetween(started_, Clock::now());
+            report.bytes = job.Transfer.Done;
+            report.verified = job.CheckNote == TDownload::kVerifiedNote;
+            if (IsDownloadDone(job)) {
+                installer_->add(
+                    {next_, {job.FileName, job.InstallKind, job.InstallArgs}, job.SoftwareName});
+            } else {
+                report.outcome =
+                    job.Status == kStatusCancelled ? Outcome::Skipped : Outcome::Failed;
+                report.message = job.DownloadError;
+            }
+            ++next_;
+        }
+    }
+
+    JobList& jobs_;
+    std::vector<ApplicationReport>& reports_;
+    const bool progressLines_;
+    std::vector<std::string> statuses_;
+    const Clock::time_point started_;
+    OwnerCalls calls_;
+    Installer* installer_ = nullptr;
+    std::size_t next_ = 0;
+};
+
+} // namespace
+
+std::vector<ApplicationReport> RunPipelined(const std::vector<TCatalogEntry>& applications,
+                                            const PipelineOptions& options) {
+    std::vector<ApplicationReport> reports;
+    JobList jobs;
+    for (const TCatalogEntry& entry : applications) {
+        FillApplicationJob(jobs.append(), entry);
+        ApplicationReport report;
+        report.name = entry.Name;
+        report.file = entry.ExeName;
+        report.kind = entry.Flag1;
+        report.outcome = Outcome::Failed;
+        reports.push_back(report);
+    }
+    if (applications.empty()) {
+        return reports;
+    }
+
+    const std::string downloadFolder = platform::prepareDownloadFolder(platform::temporaryFolder());
+    const CatalogueKeys keys(settings::kCatalogueKeys.begin(), settings::kCatalogueKeys.end());
+    StoreTrust trust(keys, storeStatePath());
+    std::int32_t total = 0;
+    std::int32_t completed = 0;
+    std::int32_t installTotal = 0;
+    PipelineHost host(jobs, reports, options.progressLines);
+    {
+        Installer installer(
+            trust, options.allUsers ? &platform::publicDesktopFolder : &platform::desktopFolder,
+            {downloadFolder, platform::portableProgramsFolder(), platform::pathSeparator()},
+            reports, options.progressLines);
+        host.attach(installer);
+        DownloadSessionOptions sessionOptions;
+        sessionOptions.handOverPause = std::chrono::milliseconds(0);
+        DownloadSession session(jobs, {total, completed, installTotal}, host, sessionOptions);
+        session.start(
+            {&trust, settings::catalogUrl(), platform::programFolder() + kCatalogFileName},
+            downloadFolder);
+        host.runUntilHandedOn();
+        installer.finish();
+    }
+    // What was downloaded has been installed; the folder goes, as the window's does when it
+    // closes.
+    platform::deleteFolderTree(downloadFolder);
+    return reports;
+}
+
+} // namespace quenvo::cli

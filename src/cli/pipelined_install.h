@@ -1,0 +1,27 @@
+// The console program's run: every application downloads at once, and each is installed as
+// soon as its download has been verified, one at a time in the selection's order, while the
+// others still download. The downloads are the core's download session, as in the window;
+// only the order of work differs: the window waits for the last download and pauses.
+// Threads: called on the program's main thread, which becomes the owner of the run's jobs;
+// the installations run on one thread of their own.
+#pragma once
+
+#include "core/catalogue/catalog_entry.h"
+#include "core/report/run_report.h"
+
+#include <vector>
+
+namespace quenvo::cli {
+
+struct PipelineOptions {
+    // A line on standard error whenever an application's state changes.
+    bool progressLines = false;
+    // Portable programs' shortcuts go to the desktop that every user sees.
+    bool allUsers = false;
+};
+
+// Downloads, verifies and installs `applications`; one report per application, in order.
+std::vector<report::ApplicationReport> RunPipelined(const std::vector<TCatalogEntry>& applications,
+                                                    const PipelineOptions& options);
+
+} // namespace quenvo::cli
