@@ -7,6 +7,7 @@
 #include "common/qt_text.h"
 #include "core/common/conversions.h"
 #include "core/download/uDownload.h"
+#include "core/log/run_log.h"
 #include "core/settings.h"
 #include "install_runner.h"
 #include "jobs/job_cell_delegate.h"
@@ -37,13 +38,6 @@ namespace {
 
 constexpr int kColumnWidths[] = {250, 100, 100, 180};
 
-// The installation runner on a thread of its own, started once per run.
-std::function<void()> runnerStarter(const install::InstallPauses& pauses) {
-    return [pauses] {
-        platform::startThread([pauses] { InstallAll(pauses); }, platform::kWorkerStackSize);
-    };
-}
-
 } // namespace
 
 TForm2::TForm2(QWidget* owner, InstallerWindowOptions options)
@@ -52,9 +46,6 @@ TForm2::TForm2(QWidget* owner, InstallerWindowOptions options)
       options_(std::move(options)),
       session_(jobs_->jobs(), {TotalDownloads, CompletedDownloads, InstallTotal}, *this,
                {options_.handOverPause, options_.closeWait, options_.downloadRetry}) {
-    if (!options_.startInstallation) {
-        options_.startInstallation = runnerStarter(options_.installPauses);
-    }
     // An owned window is still a window of its own, with its own taskbar button.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -183,7 +174,35 @@ void TForm2::ShowRunProgress() {
 }
 
 void TForm2::StartDownloads() {
+    if (!TakeRunLock()) {
+        return;
+    }
     session_.start({&StoreCatalogueTrust(), CatalogUrl, TForm1::CatalogFilePath()}, DownloadFolder);
+}
+
+bool TForm2::TakeRunLock() {
+    if (runLock_) {
+        return true;
+    }
+    platform::RunLockAttempt attempt = platform::tryTakeRunLock();
+    if (attempt.busy) {
+        SetProgressLine(QString::fromUtf8(kWaitingForOtherRunLine));
+    }
+    // Another window or console run is installing: this one waits its turn, with its window
+    // alive, and downloads nothing meanwhile.
+    while (attempt.busy) {
+        Delay(static_cast<std::uint32_t>(options_.runLockPoll.count()));
+        if (ApplicationTerminating()) {
+            return false;
+        }
+        attempt = platform::tryTakeRunLock();
+    }
+    if (!attempt.error.empty()) {
+        // A lock that cannot be made must not keep the user from installing.
+        LogLine(attempt.error);
+    }
+    runLock_ = std::move(attempt.lock);
+    return true;
 }
 
 void TForm2::WorkerTerminated(TDownload& sender) {
@@ -208,7 +227,14 @@ bool TForm2::ending() {
 
 void TForm2::startInstallation() {
     popupMenu1_->findChild<QAction*>(QStringLiteral("MenuItem1"))->setEnabled(false);
-    options_.startInstallation();
+    if (options_.startInstallation) {
+        options_.startInstallation();
+        return;
+    }
+    // The installations hold the run lock until their last step; then another run may begin.
+    std::shared_ptr<platform::RunLock> lock = std::move(runLock_);
+    const install::InstallPauses pauses = options_.installPauses;
+    platform::startThread([pauses, lock] { InstallAll(pauses); }, platform::kWorkerStackSize);
 }
 
 void TForm2::releaseWaitingWorkers() {

@@ -9,6 +9,7 @@
 #include "core/install/installation_sequence.h"
 #include "core/jobs/download_session.h"
 #include "jobs/job_list_model.h"
+#include "platform/run_lock.h"
 #include "platform/taskbar.h"
 
 #include <QWidget>
@@ -48,8 +49,10 @@ struct InstallerWindowOptions {
     RetryPolicy downloadRetry;
     install::InstallPauses installPauses;
     // Starts the installation once every download has completed; empty: the installation
-    // runner on a thread of its own, with `installPauses`.
+    // runner on a thread of its own, with `installPauses`, holding the run lock.
     std::function<void()> startInstallation;
+    // How often a window that waits for another run tries the run lock again.
+    std::chrono::milliseconds runLockPoll{500};
 };
 
 class TForm2 : public QWidget, private DownloadSessionHost {
@@ -71,6 +74,7 @@ class TForm2 : public QWidget, private DownloadSessionHost {
     // Appends the job of one catalogue application, joined to the run.
     TInstallJob& AddApplicationJob(const TCatalogEntry& entry);
 
+    // Takes the run lock, waiting while another run holds it, then starts the downloads.
     void StartDownloads();
     // A worker of this window's run has ended.
     void WorkerTerminated(TDownload& sender);
@@ -88,6 +92,8 @@ class TForm2 : public QWidget, private DownloadSessionHost {
     // Each worker reports about once a second: the bar follows at the same pace, whatever
     // the number of jobs, instead of repainting for every report.
     static constexpr std::chrono::milliseconds kRunProgressInterval{1000};
+    static constexpr const char* kWaitingForOtherRunLine =
+        "Otra instalación de Quenvo está en curso: se espera a que termine";
 
   signals:
     // Panel1 shows a new progress line.
@@ -105,6 +111,8 @@ class TForm2 : public QWidget, private DownloadSessionHost {
     bool ending() override;
     void startInstallation() override;
     void releaseWaitingWorkers() override;
+    // False when the program ended while waiting for the lock.
+    bool TakeRunLock();
     std::vector<TInstallJob*> SelectedJobs();
     void VDTContextMenu(const QPoint& position);
 
@@ -115,6 +123,8 @@ class TForm2 : public QWidget, private DownloadSessionHost {
     QTimer* runProgressTimer_;
     InstallerWindowOptions options_;
     DownloadSession session_;
+    // Held from the start of the downloads to the end of the installations.
+    std::shared_ptr<platform::RunLock> runLock_;
     platform::TaskbarProgress taskbar_;
     // What the taskbar button shows, in thousandths; -1: nothing. The button is told only
     // of a change.

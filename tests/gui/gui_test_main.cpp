@@ -2,6 +2,7 @@
 #include "common/application_identity.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
@@ -9,6 +10,14 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+#ifndef _WIN32
+    // Windows that start downloads take the run lock inside the Wine prefix: a test that names
+    // no prefix of its own gets a throwaway one, never the user's.
+    QTemporaryDir prefix;
+    if (qEnvironmentVariableIsEmpty("WINEPREFIX")) {
+        qputenv("WINEPREFIX", prefix.path().toLocal8Bit());
+    }
+#endif
     QApplication application(argc, argv);
     quenvo::SetApplicationIdentity();
     ::testing::InitGoogleTest(&argc, argv);

@@ -4,6 +4,7 @@
 #include "common/gui_thread.h"
 #include "core/download/uDownload.h"
 #include "platform/folders.h"
+#include "platform/run_lock.h"
 #include "support/download_server.h"
 #include "support/qt/store_surroundings.h"
 #include "support/sandbox.h"
@@ -11,6 +12,7 @@
 
 #include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
@@ -132,6 +134,33 @@ TEST_F(HandOffTest, TickedShownApplicationsBecomeJobsAndClosingEndsPromptly) {
     EXPECT_FALSE(fs::exists(folder));
     QTest::qWait(50);
     EXPECT_EQ(runnersStarted, 0);
+}
+
+TEST_F(HandOffTest, ARunWaitsForTheRunLockAndHoldsItWhileItDownloads) {
+    CatalogNode* store = category("Quenvo");
+    CatalogNode* tools = category("Utilidades");
+    application(tools, "Browser", "b.exe", true);
+    show(store, true, false);
+    show(tools, true);
+    FirstActivation = false;
+    // Another window or console run is installing into this machine.
+    platform::RunLockAttempt other = platform::tryTakeRunLock();
+    ASSERT_TRUE(other.lock) << other.error;
+    QString lineWhileWaiting;
+    QTimer::singleShot(700, [&] {
+        lineWhileWaiting = Form2->ui().Panel1->text();
+        other.lock.reset();
+    });
+
+    Form1->BitBtn5Click();
+
+    EXPECT_EQ(lineWhileWaiting, QString::fromUtf8(TForm2::kWaitingForOtherRunLine));
+    EXPECT_FALSE(other.lock);
+    EXPECT_EQ(TotalDownloads, 1);
+    EXPECT_EQ(Form2->ui().Panel1->text(), "Descargando Software 1 de 1");
+    // Now this run holds it.
+    EXPECT_TRUE(platform::tryTakeRunLock().busy);
+    Form2->close();
 }
 
 } // namespace
