@@ -7,6 +7,7 @@
 #include "common/resources.h"
 #include "core/catalogue/catalogue_fetch.h"
 #include "core/catalogue/check_tracking.h"
+#include "core/catalogue/selection_file.h"
 #include "core/catalogue/selection_summary.h"
 #include "core/settings.h"
 #include "mi_about.h"
@@ -16,6 +17,7 @@
 #include "ui_Unit1.h"
 
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QMenu>
@@ -323,6 +325,8 @@ void TForm1::connectCommands() {
     connect(ui_->MenuItem4, &QAction::triggered, this, &TForm1::MenuItem4Click);
     connect(ui_->MenuItem6, &QAction::triggered, this, &TForm1::MenuItem6Click);
     connect(ui_->MenuItem7, &QAction::triggered, this, &TForm1::MenuItem7Click);
+    connect(ui_->MenuItem11, &QAction::triggered, this, &TForm1::MenuItem11Click);
+    connect(ui_->MenuItem12, &QAction::triggered, this, &TForm1::MenuItem12Click);
 }
 
 void TForm1::makePopupMenu() {
@@ -466,6 +470,65 @@ void TForm1::MenuItem7Click() {
         UpdateSelectionSummary();
     } catch (const std::exception& error) {
         ShowErrorBox(this, error);
+    }
+}
+
+namespace {
+
+// The selection file the user picks, in UTF-8; empty when the dialog is cancelled.
+std::string chooseSelectionFile(QWidget* parent, QFileDialog::AcceptMode mode) {
+    const bool saving = mode == QFileDialog::AcceptSave;
+    QFileDialog dialog(
+        parent, saving ? QStringLiteral("Guardar seleccion") : QStringLiteral("Abrir seleccion"),
+        QString(), QStringLiteral("Selección de Quenvo (*.json);;Todos los archivos (*)"));
+    dialog.setObjectName(QStringLiteral("SelectionDialog"));
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix(QStringLiteral("json"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return {};
+    }
+    return dialog.selectedFiles().front().toStdString();
+}
+
+} // namespace
+
+void TForm1::MenuItem11Click() {
+    const std::string path = chooseSelectionFile(this, QFileDialog::AcceptSave);
+    if (path.empty()) {
+        return;
+    }
+    if (!WriteSelectionFile(path, SelectionOf(ChosenApplications(catalogue())))) {
+        ShowErrorBox(this,
+                     std::runtime_error("No se pudo guardar la selección en «" + path + "»."));
+    }
+}
+
+void TForm1::MenuItem12Click() {
+    const std::string path = chooseSelectionFile(this, QFileDialog::AcceptOpen);
+    if (path.empty()) {
+        return;
+    }
+    SelectionResolution resolution;
+    try {
+        resolution = ResolveSelection(catalogue(), ReadSelectionFile(path));
+    } catch (const std::exception& error) {
+        ShowErrorBox(this, error);
+        return;
+    }
+    TickExactly(catalogue(), resolution.applications);
+    try {
+        UpdateSelectionSummary();
+    } catch (const std::exception& error) {
+        ShowErrorBox(this, error);
+    }
+    if (!resolution.complete()) {
+        std::string text;
+        for (const std::string& line : SelectionProblemLines(resolution)) {
+            text += line + "\n";
+        }
+        text += "Se han marcado las demás aplicaciones de la selección.";
+        ShowErrorBox(this, std::runtime_error(text));
     }
 }
 

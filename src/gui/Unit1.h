@@ -89,6 +89,12 @@ class TForm1 : public QMainWindow {
     // "Seleccionar actualizaciones": unticks everything, ticks exactly the shown
     // applications with an update available, then shows the summary.
     void MenuItem7Click();
+    // "Guardar seleccion…": writes the ticked, shown applications to a selection file the
+    // user names.
+    void MenuItem11Click();
+    // "Abrir seleccion…": reads a selection file and ticks exactly its applications (and
+    // shows them); what it names that the catalogue does not offer is told in an error box.
+    void MenuItem12Click();
 
     // The catalogue's pop-up menu, for one application: "Omitir esta version" (MenuItem8),
     // "No buscar actualizaciones" (MenuItem9), "Volver a buscar actualizaciones"
