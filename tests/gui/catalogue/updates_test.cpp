@@ -208,7 +208,9 @@ TEST_F(UpdatesTest, TheInstalledVersionShowsAndNewerCatalogueVersionsAreMarked) 
     for (const QAction* item : Form1->ui().MenuItem1->actions()) {
         archivo.push_back(item->text());
     }
-    EXPECT_EQ(archivo, (std::vector<QString>{"Seleccionar actualizaciones (3)", "Cerrar"}));
+    EXPECT_EQ(archivo, (std::vector<QString>{"Seleccionar actualizaciones (3)",
+                                             QStringLiteral("Guardar seleccion…"),
+                                             QStringLiteral("Abrir seleccion…"), "Cerrar"}));
 }
 
 TEST_F(UpdatesTest, TheCommandTicksExactlyTheShownUpdates) {
