@@ -2,7 +2,8 @@
 # MSI made of that folder with wixl. Included by the top-level file in a Windows build.
 #
 #   bin/      quenvo.exe, the test programs and every DLL they load (Wine runs them there)
-#   package/  what the MSI installs into Program Files\Quenvo
+#   package/  what the MSI installs into Program Files\Quenvo: quenvo.exe, quenvo-cli.exe (the
+#             console program for unattended runs, on the same DLLs) and the DLLs
 #   quenvo-<version>.msi
 
 # The mingw runtime that the compiler's own DLLs come from.
@@ -51,7 +52,8 @@ function(quenvo_copy_runtime target folder)
   add_custom_command(TARGET ${target} POST_BUILD ${commands} VERBATIM)
 endfunction()
 
-# The store in bin/, ready to run where it was built.
+# The store in bin/, ready to run where it was built; the console program beside it uses the
+# same DLLs.
 quenvo_copy_runtime(quenvo ${CMAKE_BINARY_DIR}/bin)
 
 # The package: a stripped copy, then the MSI. wixl-heat lists the folder's files as
@@ -67,7 +69,7 @@ if(WIXL AND WIXL_HEAT AND MINGW_STRIP)
     OUTPUT ${msi}
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${package_dir}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${package_dir}/platforms ${package_dir}/styles
-    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:quenvo> ${package_dir}
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:quenvo> $<TARGET_FILE:quenvo-cli> ${package_dir}
     COMMAND ${CMAKE_COMMAND} -E copy ${quenvo_runtime_dlls} ${package_dir}
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin>
             ${package_dir}/platforms
@@ -75,7 +77,7 @@ if(WIXL AND WIXL_HEAT AND MINGW_STRIP)
             ${package_dir}/styles
     COMMAND sh ${CMAKE_SOURCE_DIR}/scripts/make-msi.sh ${MINGW_STRIP} ${package_dir} ${wxs}
             ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR} ${msi}
-    DEPENDS quenvo ${wxs} ${CMAKE_SOURCE_DIR}/scripts/make-msi.sh
+    DEPENDS quenvo quenvo-cli ${wxs} ${CMAKE_SOURCE_DIR}/scripts/make-msi.sh
     COMMENT "Packaging the store as an MSI"
     VERBATIM)
   add_custom_target(quenvo_msi ALL DEPENDS ${msi})

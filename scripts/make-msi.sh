@@ -1,5 +1,6 @@
 #!/bin/sh
-# Strips the package folder's programs and DLLs and makes the store's MSI from it.
+# Strips the package folder's programs (quenvo.exe and the console program quenvo-cli.exe)
+# and DLLs and makes the store's MSI from it: every file of the folder goes into the package.
 # Usage: make-msi.sh STRIP PACKAGE_FOLDER PRODUCT_WXS VERSION OUTPUT_MSI
 set -eu
 strip=$1 package=$2 wxs=$3 version=$4 msi=$5

@@ -5,8 +5,10 @@
 #   1. the Win32 layer's tests, and the core and GUI tests built for Windows;
 #   2. the end-to-end run of the store's windows against a catalogue served over HTTPS by
 #      nginx on 127.0.0.1, with the links it leaves read back by lnkinfo;
-#   3. the MSI installed by msiexec, the installed store started (under Xvfb) until it has
-#      fetched its catalogue and shown its main window, and the MSI removed again.
+#   3. the MSI installed by msiexec, its console program run from a cmd batch file (the
+#      catalogue listed as JSON, the exit codes cmd reads), the installed store started (under
+#      Xvfb) until it has fetched its catalogue and shown its main window, and the MSI removed
+#      again.
 # Usage: bash scripts/test-windows.sh [build-folder]
 #   QUENVO_WERROR=ON  the store's own targets build with warnings as errors
 set -euo pipefail
@@ -181,6 +183,19 @@ test -f "$installed/platforms/qwindows.dll"
 grep -q '"DisplayName"="Quenvo"' "$WINEPREFIX/system.reg"
 # Wine's installer puts the shortcut in the user's Start menu, Windows in the common one.
 find "$WINEPREFIX/drive_c" -path '*/Start Menu/Programs/Quenvo.lnk' | grep -q .
+# The console program beside it reads the catalogue over HTTPS without a window; cmd takes its
+# exit codes (Wine's own status keeps 8 bits) from a batch file, as deployment tools run it.
+test -f "$installed/quenvo-cli.exe"
+rm -f "$root/cli-list.json"
+printf '%s\r\n' '@echo off' \
+  "\"C:\\Program Files\\Quenvo\\quenvo-cli.exe\" list --json > \"$(windows_path "$root/cli-list.json")\"" \
+  'echo list=%ERRORLEVEL%' \
+  '"C:\Program Files\Quenvo\quenvo-cli.exe" install falta.exe' \
+  'echo install=%ERRORLEVEL%' >"$root/cli-check.cmd"
+cli_codes=$(timeout 300 wine cmd /c "$(windows_path "$root/cli-check.cmd")" </dev/null 2>&1 | tr -d '\r')
+grep -qx 'list=0' <<<"$cli_codes" && grep -qx 'install=2' <<<"$cli_codes" ||
+  { echo "quenvo-cli.exe under cmd: $cli_codes" >&2; exit 1; }
+grep -q '"format": "quenvo-list"' "$root/cli-list.json"
 # The installed store, on the windows platform under a virtual X server, fetches the
 # catalogue that QUENVO_CATALOG_URL names and shows its main window.
 rm -f "$root/package-window.png"
