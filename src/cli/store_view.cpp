@@ -5,7 +5,7 @@
 #include "core/catalogue/catalogue_fetch.h"
 #include "core/catalogue/catalogue_loader.h"
 #include "core/catalogue/selection_file.h"
-#include "core/catalogue/trusted_catalogue.h"
+#include "core/catalogue/store_trust.h"
 #include "core/inventory/installed_marks.h"
 #include "core/inventory/run_check.h"
 #include "core/inventory/uninstall_scan.h"
@@ -49,9 +49,9 @@ std::vector<TInstalledProgram> readInventory() {
 // Loads the kept catalogue, hides the store's own category and marks what is installed.
 void loadAndMark(StoreView& view) {
     try {
-        CheckCatalogueBeforeLoad(view.catalogPath, trustedKeys(), view.statePath);
+        const StoreTrust trust(trustedKeys(), view.statePath);
         CatalogueWalkState walk;
-        LoadCatalogue(view.tree, walk, view.catalogPath);
+        LoadCatalogue(view.tree, walk, trust.catalogueToLoad(view.catalogPath));
         if (view.tree.empty()) {
             throw NoCatalogueError("No hay un catálogo que se pueda leer en «" + view.catalogPath +
                                    "».");
@@ -72,8 +72,8 @@ void OpenStoreView(StoreView& view) {
     view.statePath = storeStatePath();
     view.lastGoodCatalogue = false;
     try {
-        FetchTrustedCatalogue(settings::catalogUrl(), view.catalogPath, trustedKeys(),
-                              view.statePath);
+        StoreTrust(trustedKeys(), view.statePath)
+            .fetchCatalogue(settings::catalogUrl(), view.catalogPath);
     } catch (const FetchError& error) {
         if (!LastGoodCatalogueNote(view.catalogPath)) {
             throw NoCatalogueError(error.what());
