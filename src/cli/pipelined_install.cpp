@@ -186,6 +186,8 @@ class PipelineHost final : public DownloadSessionHost {
             report.downloadSeconds = secondsBetween(started_, Clock::now());
             report.bytes = job.Transfer.Done;
             report.verified = job.CheckNote == TDownload::kVerifiedNote;
+            report.source = job.FromMirror ? "mirror" : "origin";
+            report.mirrorNote = job.MirrorNote;
             if (IsDownloadDone(job)) {
                 installer_->add(
                     {next_, {job.FileName, job.InstallKind, job.InstallArgs}, job.SoftwareName});
@@ -242,6 +244,8 @@ std::vector<ApplicationReport> RunPipelined(const std::vector<TCatalogEntry>& ap
         host.attach(installer);
         DownloadSessionOptions sessionOptions;
         sessionOptions.handOverPause = std::chrono::milliseconds(0);
+        sessionOptions.mirror =
+            options.source.empty() ? settings::installerSource() : options.source;
         DownloadSession session(jobs, {total, completed, installTotal}, host, sessionOptions);
         session.start(
             {&trust, settings::catalogUrl(), platform::programFolder() + kCatalogFileName},

@@ -18,6 +18,8 @@ struct PipelineOptions {
     bool progressLines = false;
     // Portable programs' shortcuts go to the desktop that every user sees.
     bool allUsers = false;
+    // An organisation's mirror of the installers, tried first; empty: QUENVO_SOURCE, if set.
+    std::string source;
 };
 
 // Downloads, verifies and installs `applications`; one report per application, in order.

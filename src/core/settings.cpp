@@ -27,6 +27,10 @@ std::string catalogUrl() {
     return url.empty() ? std::string(QUENVO_SETTING_CATALOG_URL) : url;
 }
 
+std::string installerSource() {
+    return environment("QUENVO_SOURCE");
+}
+
 std::string extraCaBundle() {
     return environment("QUENVO_CA_BUNDLE");
 }

@@ -31,6 +31,10 @@ std::string homeHost();
 // The catalogue address: QUENVO_CATALOG_URL when set and not empty, else the built-in one.
 std::string catalogUrl();
 
+// Where installers are tried first, before the catalogue's addresses: an organisation's
+// mirror (QUENVO_SOURCE: a folder, a share path or an HTTP(S) address), or the empty text.
+std::string installerSource();
+
 // A file of extra CA certificates trusted for TLS besides the system's (QUENVO_CA_BUNDLE),
 // or the empty text.
 std::string extraCaBundle();

@@ -45,7 +45,8 @@ TForm2::TForm2(QWidget* owner, InstallerWindowOptions options)
       popupMenu1_(new QMenu(this)), runProgressTimer_(new QTimer(this)),
       options_(std::move(options)),
       session_(jobs_->jobs(), {TotalDownloads, CompletedDownloads, InstallTotal}, *this,
-               {options_.handOverPause, options_.closeWait, options_.downloadRetry}) {
+               {options_.handOverPause, options_.closeWait, options_.downloadRetry,
+                settings::installerSource()}) {
     // An owned window is still a window of its own, with its own taskbar button.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);

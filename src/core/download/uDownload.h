@@ -77,6 +77,11 @@ class TDownload {
     // The error of a download that a mandatory (signed) list does not name.
     static constexpr const char* kNotInSignedListError = kNotInSignedListRefusal;
 
+    // An organisation's copy of the installers (see mirror_source.h), tried before the given
+    // address; empty: none. What it gives is checked as any download is. When it lacks the
+    // file, fails, or gives one that the hash list refuses, the worker downloads from the
+    // given address instead (uDownload_mirror.cpp).
+    std::string Mirror;
     // Starts the thread (uDownload_thread.cpp). Called once, on the owner's thread.
     void Download(const std::string& url, const std::string& filePath);
     // Stops the transfer at once, without an error. Safe from any thread while the worker
@@ -106,6 +111,10 @@ class TDownload {
     const std::string& ErrorMessage() const { return errorMessage_; }
     // After completion: kVerifiedNote when the hash list vouched for the file, else empty.
     const std::string& CheckNote() const { return checkNote_; }
+    // After completion: the mirror gave the file.
+    bool FromMirror() const { return fromMirror_; }
+    // Why the mirror did not give the file; empty when it did, or when there is none.
+    const std::string& MirrorNote() const { return mirrorNote_; }
     // The attempts made after the first so far.
     std::size_t Retries() const { return retries_; }
 
@@ -127,6 +136,11 @@ class TDownload {
 
     // The download itself, which Execute runs (uDownload.cpp).
     void ProbeSize();
+    // Tries the mirror; true when it gave the file (completion raised) or the worker was
+    // cancelled meanwhile, false when the given address must serve it.
+    bool TryMirror();
+    // Copies the file from a folder, hashing and reporting as a transfer does.
+    void CopyFromFolder(const std::string& path);
     // Attempts the transfer until it completes, fails for good or is cancelled.
     void TransferBody();
     // One request for what the file still lacks. Empty when the body arrived whole (or the
@@ -170,6 +184,8 @@ class TDownload {
     std::string checkNote_;
     // What the SHA-256 check said, for the run's log.
     SumCheck sumCheck_ = SumCheck::NotChecked;
+    bool fromMirror_ = false;
+    std::string mirrorNote_;
 };
 
 } // namespace quenvo

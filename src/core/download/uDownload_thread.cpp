@@ -54,9 +54,11 @@ void TDownload::Execute() {
     net::EnsureCurlInitialised();
     startTick_ = Tick();
     try {
-        ProbeSize();
-        if (!cancelled_.load()) {
-            TransferBody();
+        if (!TryMirror()) {
+            ProbeSize();
+            if (!cancelled_.load()) {
+                TransferBody();
+            }
         }
     } catch (const std::exception& error) {
         errorMessage_ = error.what();

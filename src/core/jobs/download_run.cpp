@@ -103,7 +103,7 @@ RunView DownloadRun::progress(const TDownload* sender, std::string_view sourceUr
 }
 
 RunView DownloadRun::completed(const TDownload* sender, std::string_view sourceUrl,
-                               const std::string& checkNote) {
+                               const std::string& checkNote, const MirrorOutcome& mirror) {
     TInstallJob* job = jobOf(sender, sourceUrl);
     if (job == nullptr) {
         return {};
@@ -119,6 +119,8 @@ RunView DownloadRun::completed(const TDownload* sender, std::string_view sourceU
     job->Status = kStatusDownloaded;
     job->RetryNote.clear();
     job->CheckNote = checkNote;
+    job->FromMirror = mirror.fromMirror;
+    job->MirrorNote = mirror.note;
     return {RunView::Repaint::Job, job, currentLine()};
 }
 

@@ -34,6 +34,12 @@ struct DownloadWorkers {
     std::function<void(const TDownload* worker)> cancel;
 };
 
+// Whether a run's mirror gave a file, and why not when it did not.
+struct MirrorOutcome {
+    bool fromMirror = false;
+    std::string note;
+};
+
 // What the window shows after a step of the run.
 struct RunView {
     enum class Repaint { None, Job, All };
@@ -66,9 +72,10 @@ class DownloadRun {
     // when the report came (it times the job's speed).
     RunView progress(const TDownload* sender, std::string_view sourceUrl, std::int64_t current,
                      std::int64_t total, std::chrono::milliseconds at = SteadyClockNow());
-    // `checkNote` tells how the file was checked (empty when it was not).
+    // `checkNote` tells how the file was checked (empty when it was not); `mirror`, where the
+    // file came from when the run has a mirror.
     RunView completed(const TDownload* sender, std::string_view sourceUrl,
-                      const std::string& checkNote = {});
+                      const std::string& checkNote = {}, const MirrorOutcome& mirror = {});
     // The failed job leaves the run, so that the others still reach installation.
     RunView failed(const TDownload* sender, std::string_view sourceUrl, const std::string& message);
     // A worker waits to try again after a passing fault: `note` says so until it ends the

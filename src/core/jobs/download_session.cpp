@@ -51,6 +51,7 @@ TDownload* DownloadSession::startWorker(const std::string& url, const std::strin
         new TDownload([&host](const std::function<void()>& call) { host.callOnOwnerThread(call); });
     worker->Sha256Sums = sums_;
     worker->Retry = options_.downloadRetry;
+    worker->Mirror = options_.mirror;
     // Each event runs on the owner's thread, where the session lives or has gone.
     const std::shared_ptr<DownloadSession*> self = self_;
     // The event carries the low 32 bits of the sizes; the run takes the worker's own 64-bit
@@ -66,7 +67,8 @@ TDownload* DownloadSession::startWorker(const std::string& url, const std::strin
     worker->OnDownloadCompleted = [self](TDownload& sender) {
         if (DownloadSession* session = *self) {
             session->host_.draw(
-                session->run_.completed(&sender, sender.SourceUrl(), sender.CheckNote()));
+                session->run_.completed(&sender, sender.SourceUrl(), sender.CheckNote(),
+                                        {sender.FromMirror(), sender.MirrorNote()}));
         }
     };
     worker->OnDownloadError = [self](TDownload& sender, const std::string& message) {

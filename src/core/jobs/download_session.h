@@ -28,6 +28,9 @@ struct DownloadSessionOptions {
     std::chrono::milliseconds closeWait{2000};
     // How each worker tries again after a passing fault.
     RetryPolicy downloadRetry;
+    // An organisation's copy of the installers, tried first (see core/download/mirror_source.h);
+    // empty: none.
+    std::string mirror;
 };
 
 class DownloadSessionHost {

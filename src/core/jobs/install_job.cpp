@@ -43,7 +43,7 @@ std::string DownloadPercentStatus(std::int64_t current, std::int64_t total) {
 std::string JobToolTip(const TInstallJob& job) {
     std::string tip;
     for (const std::string* note :
-         {&job.DownloadError, &job.RetryNote, &job.CheckNote, &job.InstallNote}) {
+         {&job.DownloadError, &job.RetryNote, &job.CheckNote, &job.MirrorNote, &job.InstallNote}) {
         if (note->empty()) {
             continue;
         }

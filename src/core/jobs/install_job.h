@@ -45,6 +45,9 @@ struct TInstallJob {
     // What the installation's end says beyond its status word: an exit code's meaning, a
     // restart needed to finish.
     std::string InstallNote;
+    // With a mirror: the file came from it; else MirrorNote says why it did not.
+    bool FromMirror = false;
+    std::string MirrorNote;
     // How far the download has come, from the worker's reports.
     TransferProgress Transfer;
 
@@ -54,7 +57,8 @@ struct TInstallJob {
 };
 
 // The status cell's tooltip: each non-empty note on a line of its own, the most pressing
-// first (a download error, a retry, the check, the installation's note), and last, while
+// first (a download error, a retry, the check, the mirror's failure, the installation's
+// note), and last, while
 // the job downloads, its progress (TransferProgressText).
 std::string JobToolTip(const TInstallJob& job);
 

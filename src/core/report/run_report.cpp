@@ -74,6 +74,16 @@ void appendApplication(std::string& out, const ApplicationReport& application) {
     out += ",\n";
     appendMember(out, kIndent, "message");
     AppendJsonString(out, application.message);
+    out += ",\n";
+    appendMember(out, kIndent, "source");
+    if (application.source.empty()) {
+        out += "null";
+    } else {
+        AppendJsonString(out, application.source);
+    }
+    out += ",\n";
+    appendMember(out, kIndent, "mirrorNote");
+    AppendJsonString(out, application.mirrorNote);
     out += "\n    }";
 }
 

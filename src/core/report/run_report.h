@@ -33,6 +33,11 @@ struct ApplicationReport {
     double installSeconds = 0;
     // Why it failed or was skipped, in the interface's language; empty on a plain success.
     std::string message;
+    // Where the file came from: "mirror", "origin" (the catalogue's address), or empty when
+    // nothing was downloaded.
+    std::string source;
+    // Why a mirror that was given did not serve the file; empty otherwise.
+    std::string mirrorNote;
 };
 
 struct RunReport {

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace quenvo {
@@ -37,6 +38,8 @@ struct Outcome {
     std::vector<std::string> RetryEvents;
     // The worker's count when it completed or failed.
     std::size_t Retries = 0;
+    bool FromMirror = false;
+    std::string MirrorNote;
 };
 
 // One worker whose events run on its own thread and are recorded here. Its retries come
@@ -70,6 +73,8 @@ class Watched {
             outcome_.TotalSize = sender.TotalSize();
             outcome_.CheckNote = sender.CheckNote();
             outcome_.Retries = sender.Retries();
+            outcome_.FromMirror = sender.FromMirror();
+            outcome_.MirrorNote = sender.MirrorNote();
         };
         worker_->OnDownloadRetry = [this](TDownload&, const std::string& note) {
             const std::lock_guard lock(mutex_);
@@ -84,6 +89,7 @@ class Watched {
     }
     // Before `start` only.
     RetryPolicy& retry() { return worker_->Retry; }
+    void mirror(const std::string& source) { worker_->Mirror = source; }
     void start(const std::string& url, const std::string& path) { worker_->Download(url, path); }
     void cancel() { TDownload::CancelIfLive(worker_); }
     // Waits for the first retry note; false when none came.
@@ -693,6 +699,53 @@ TEST_F(HashCheckTest, EachDownloadIsLoggedWithItsRetriesAndCheck) {
     EXPECT_NE(log.find("; reintentos: 2; suma SHA-256: coincide; resultado: correcto"),
               std::string::npos)
         << log;
+}
+
+TEST_F(HashCheckTest, AMirrorServesWhatItHoldsAndTheCatalogueAddressTheRest) {
+    server.setFile("bdzal12.sha256", right + "  app.exe\n");
+    test::DownloadServer mirrorServer;
+    mirrorServer.setFile("app.exe", body);
+    const std::string folder = sandbox.path("mirror");
+    fs::create_directories(folder);
+    struct Case {
+        const char* What;
+        std::string Source;
+        // What the mirror folder holds as app.exe; nothing: no such file.
+        std::optional<std::string> InFolder;
+        bool FromMirror;
+        const char* NoteHas;
+    };
+    const Case cases[] = {
+        {"a folder with the file", folder, body, true, ""},
+        {"a folder written with a trailing slash", folder + "/", body, true, ""},
+        {"a folder without it", folder, std::nullopt, false, "no está en"},
+        {"a folder with another file of that name", folder, std::string("otra cosa"), false,
+         "no coincide con la suma SHA-256"},
+        {"a web server with the file", mirrorServer.url("/file/"), std::nullopt, true, ""},
+        {"a web server without it", mirrorServer.url("/missing/"), std::nullopt, false, "404"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        fs::remove(target());
+        fs::remove(folder + "/app.exe");
+        if (c.InFolder) {
+            std::ofstream(folder + "/app.exe", std::ios::binary) << *c.InFolder;
+        }
+        const std::size_t before = server.transfers("/file/app.exe").size();
+        Watched watched(60,
+                        Sha256ListFetch::Start(Sha256ListUrl(server.url("/file/bdzal12.json"))));
+        watched.mirror(c.Source);
+        watched.start(server.url("/file/app.exe"), target());
+        const Outcome outcome = watched.wait();
+        ASSERT_TRUE(outcome.Completed) << outcome.Error;
+        EXPECT_EQ(outcome.FromMirror, c.FromMirror);
+        EXPECT_NE(outcome.MirrorNote.find(c.NoteHas), std::string::npos) << outcome.MirrorNote;
+        EXPECT_EQ(outcome.CheckNote, "Suma SHA-256 verificada");
+        // Either source gives the one file the list vouches for; the catalogue's address is
+        // asked only when the mirror could not give it.
+        EXPECT_TRUE(sandbox.read("app.exe") == body);
+        EXPECT_EQ(server.transfers("/file/app.exe").size() - before, c.FromMirror ? 0u : 1u);
+    }
 }
 
 } // namespace
