@@ -1,5 +1,6 @@
 #include "core/net/curl_setup.h"
 
+#include "core/net/proxy_choice.h"
 #include "core/settings.h"
 #include "platform/tls_trust.h"
 
@@ -45,6 +46,9 @@ void ApplyTransferDefaults(CURL* handle) {
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // An HTTPS address through a proxy is a CONNECT tunnel: the certificate checks hold
+    // against the server itself, end to end, whatever the proxy.
+    ApplyProxy(handle);
     const std::string extra = settings::extraCaBundle();
     if (extra.empty()) {
         return;

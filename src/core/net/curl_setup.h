@@ -9,8 +9,8 @@ namespace quenvo::net {
 // Initialises libcurl once per process; safe to call from any thread.
 void EnsureCurlInitialised();
 
-// Certificate checks on, the system's CAs plus QUENVO_CA_BUNDLE when set, and only the
-// http and https schemes.
+// Certificate checks on, the system's CAs plus QUENVO_CA_BUNDLE when set, only the http
+// and https schemes, and the proxy that ApplyProxy chooses (proxy_choice.h).
 void ApplyTransferDefaults(CURL* handle);
 
 // Gives up on a connection that cannot be made in `connectSeconds`, or that delivers
