@@ -38,7 +38,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libcurl4-openssl-dev libsimdjson-dev libzip-dev zip
   libcpp-httplib-dev libgtest-dev googletest libcli11-dev
-  nginx-light aria2 liblnk-utils openssl ca-certificates
+  nginx-light squid aria2 liblnk-utils openssl ca-certificates
   fonts-dejavu-core python3 ccache
   g++-mingw-w64-x86-64-posix
   xvfb x11-utils libxcb1-dev
