@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
+#include <thread>
 
 extern char** environ;
 
@@ -16,6 +19,9 @@ namespace quenvo::test {
 namespace fs = std::filesystem;
 
 namespace {
+
+// Far longer than any run of the tests takes, even under Wine's first start.
+constexpr std::chrono::seconds kLongestRun{100};
 
 // A copy of a built program; a hard link where the file system allows one. The program
 // finds its own folder through /proc/self/exe, which names the link it was started by.
@@ -111,8 +117,21 @@ CliRun CliProcess::run(const std::vector<std::string>& arguments) const {
     if (started != 0) {
         throw std::runtime_error("cannot start " + program);
     }
+    // A run that never ends fails its test instead of hanging the whole suite.
+    const auto deadline = std::chrono::steady_clock::now() + kLongestRun;
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    bool ended = false;
+    while (!ended) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid || (done < 0 && errno != EINTR)) {
+            ended = true;
+        } else if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ended = true;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
     }
     CliRun result;
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

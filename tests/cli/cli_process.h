@@ -27,6 +27,7 @@ class CliProcess {
     // Set or changed for every later run: QUENVO_CATALOG_URL, QUENVO_CA_BUNDLE and the like.
     std::map<std::string, std::string> environment;
 
+    // A run still going after 100 s is killed: its exit code is then -1.
     CliRun run(const std::vector<std::string>& arguments) const;
 
     // The program's folder, ending with '/'.

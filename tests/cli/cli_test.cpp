@@ -373,7 +373,8 @@ TEST_F(CliTest, TheLastGoodCatalogueServesWhenTheFetchFailsAndTheOutputSaysSo) {
     EXPECT_TRUE(root["lastGoodCatalogue"].get_bool().value());
     EXPECT_EQ(std::string(root["command"].get_string().value()), "upgrade");
     std::vector<std::string> outcomes;
-    for (simdjson::dom::element application : root["applications"].get_array().value()) {
+    const simdjson::dom::array applications = root["applications"].get_array().value();
+    for (simdjson::dom::element application : applications) {
         outcomes.emplace_back(application["outcome"].get_string().value());
     }
     EXPECT_EQ(outcomes, (std::vector<std::string>{"up-to-date", "up-to-date"}));

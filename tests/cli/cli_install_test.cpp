@@ -1,0 +1,281 @@
+// Installations by the console program as a process, against packages served over HTTPS on
+// 127.0.0.1: the demo's applications of every kind the demo has, a failing installer, a
+// package that its SHA-256 sum refuses, and (under Wine) a Windows installer that asks for a
+// restart; the exit code, the report, the state file and what the catalogue lists afterwards.
+#include "cli/cli_process.h"
+#include "core/catalogue/selection_file.h"
+#include "platform/sha256.h"
+#include "support/http_server.h"
+#include "support/run_capture.h"
+#include "support/sandbox.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <simdjson.h>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace quenvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+int ExitStatus(int code) {
+    return code & 0xFF;
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+struct Outcome {
+    std::string name;
+    std::string outcome;
+    bool verified = false;
+    std::int64_t bytes = 0;
+    std::optional<std::int64_t> exitCode;
+    bool restartNeeded = false;
+};
+
+struct Report {
+    std::string outcome;
+    std::int64_t exitCode = -1;
+    std::vector<Outcome> applications;
+};
+
+Report ReadReport(const std::string& path) {
+    simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    Report report;
+    const std::string text = test::ReadFile(path);
+    if (parser.parse(text).get(root) != simdjson::SUCCESS) {
+        ADD_FAILURE() << "not a report: " << text;
+        return report;
+    }
+    report.outcome = std::string(root["outcome"].get_string().value());
+    report.exitCode = root["exitCode"].get_int64().value();
+    const simdjson::dom::array applications = root["applications"].get_array().value();
+    for (simdjson::dom::element application : applications) {
+        Outcome outcome;
+        outcome.name = std::string(application["name"].get_string().value());
+        outcome.outcome = std::string(application["outcome"].get_string().value());
+        outcome.verified = application["verified"].get_bool().value();
+        outcome.bytes = application["bytes"].get_int64().value();
+        if (!application["exitCode"].is_null()) {
+            outcome.exitCode = application["exitCode"].get_int64().value();
+        }
+        outcome.restartNeeded = application["restartNeeded"].get_bool().value();
+        report.applications.push_back(outcome);
+    }
+    return report;
+}
+
+// The store's state file, wherever the prefix's key puts it under the data folder.
+std::string StateFile(const test::Sandbox& sandbox) {
+    std::error_code error;
+    for (const auto& entry : fs::recursive_directory_iterator(sandbox.path("data"), error)) {
+        if (entry.path().filename() == "state.json") {
+            return test::ReadFile(entry.path().string());
+        }
+    }
+    return {};
+}
+
+std::string Sha256Of(const std::string& bytes) {
+    platform::Sha256 sum;
+    sum.update(bytes.data(), bytes.size());
+    return sum.finishHex();
+}
+
+class CliInstallTest : public test::SandboxTest {
+  protected:
+    void SetUp() override {
+        fs::create_directories(sandbox.path("www/packages"));
+        ASSERT_TRUE(server_.server().set_mount_point("/", sandbox.path("www")));
+        server_.start();
+        cli.environment["QUENVO_CATALOG_URL"] = server_.url("/bdzal12.json");
+        if (test::HttpServer::canServeTls()) {
+            cli.environment["QUENVO_CA_BUNDLE"] = test::HttpServer::caFile();
+        }
+    }
+
+    std::string url(const std::string& path) const { return server_.url(path); }
+
+    test::CliProcess cli{sandbox};
+
+  private:
+    test::HttpServer server_{test::HttpServer::canServeTls() ? test::HttpServer::Kind::Tls
+                                                             : test::HttpServer::Kind::Plain};
+};
+
+TEST_F(CliInstallTest, EveryKindOfTheDemoIsInstalledVerifiedAndRemembered) {
+    const fs::path demo = fs::path(QUENVO_SOURCE_DIR) / "demo";
+    ASSERT_TRUE(
+        test::RunAndCapture({"bash", (demo / "make-prefix.sh").string(), sandbox.path("prefix")}));
+    ASSERT_TRUE(test::RunAndCapture(
+        {"python3", (demo / "make-packages.py").string(), sandbox.path("www/packages")}));
+    ASSERT_TRUE(test::RunAndCapture({"python3", (demo / "make-catalog.py").string(), url("/"),
+                                     sandbox.path("www/bdzal12.json")}));
+    // The selection names kinds "p1", "p3", "3" and "4", in an order of its own.
+    const std::string selection = sandbox.path("demo.json");
+    ASSERT_TRUE(WriteSelectionFile(selection, {{"VisorSetup.zip", "Visor Demo"},
+                                               {"notasportable.zip", ""},
+                                               {"RelojPortable.exe", "Reloj Portable"},
+                                               {"EditorSetup.exe", "Editor Demo"},
+                                               {"CalcPortable.exe", ""}}));
+    const std::string report = sandbox.path("informe.json");
+
+    const test::CliRun run = cli.run({"install", "--selection", selection, "--report", report});
+    EXPECT_EQ(run.exitCode, 0) << run.error;
+    EXPECT_TRUE(Contains(run.error, "Hecho.")) << run.error;
+    const Report read = ReadReport(report);
+    EXPECT_EQ(read.outcome, "done");
+    EXPECT_EQ(read.exitCode, 0);
+    const std::vector<std::string> order = {"Visor Demo", "Notas Portables", "Reloj Portable",
+                                            "Editor Demo", "Calculadora Demo"};
+    ASSERT_EQ(read.applications.size(), order.size()) << test::ReadFile(report);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const Outcome& application = read.applications[i];
+        EXPECT_EQ(application.name, order[i]);
+        EXPECT_EQ(application.outcome, "installed") << application.name << "\n" << run.error;
+        EXPECT_TRUE(application.verified) << application.name;
+        EXPECT_GT(application.bytes, 0) << application.name;
+    }
+    EXPECT_TRUE(fs::exists(sandbox.path("prefix/drive_c/quenvo_portables/RelojPortable")));
+    EXPECT_TRUE(fs::exists(sandbox.path("prefix/drive_c/quenvo_portables/NotasPortable")));
+
+    // The installations are remembered, and the catalogue now lists the setup programs'
+    // applications as installed; the export holds them.
+    const std::string state = StateFile(sandbox);
+    EXPECT_TRUE(Contains(state, "\"Editor Demo\"")) << state;
+    EXPECT_TRUE(Contains(state, "\"Visor Demo\"")) << state;
+    const test::CliRun list = cli.run({"list", "--json"});
+    ASSERT_EQ(list.exitCode, 0) << list.error;
+    EXPECT_TRUE(Contains(list.output, R"("name": "Editor Demo", "file": "EditorSetup.exe", )"
+                                      R"("latestVersion": "3.0", "installedVersion": "3.0", )"
+                                      R"("state": "installed")"))
+        << list.output;
+    const std::string exported = sandbox.path("instaladas.json");
+    ASSERT_EQ(cli.run({"export", exported}).exitCode, 0);
+    std::vector<std::string> files;
+    for (const SelectionEntry& entry : ReadSelectionFile(exported)) {
+        files.push_back(entry.file);
+    }
+    // The demo's prefix lists the calculator as installed before the run.
+    EXPECT_EQ(files,
+              (std::vector<std::string>{"CalcPortable.exe", "EditorSetup.exe", "VisorSetup.zip"}));
+}
+
+// One catalogue application of 13 values, served from /packages/.
+std::string Application(const std::string& name, const std::string& file, const std::string& kind,
+                        const std::string& switches, const std::string& base) {
+    const std::vector<std::string> values = {
+        name, file,     "", "1.0", "Prueba", "64", base + "packages/" + file,
+        kind, switches, "", "",    "",       "7"};
+    std::string json = "\"" + name + "\":{";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        json += (i == 0 ? "\"v" : ",\"v") + std::to_string(i + 1) + "\":\"" + values[i] + "\"";
+    }
+    return json + "}";
+}
+
+class CliFailureTest : public CliInstallTest {
+  protected:
+    // "Roto" exits with 1; "Alterado" is listed with another file's sum; "Bueno" is fine.
+    void SetUp() override {
+        CliInstallTest::SetUp();
+        sandbox.write("www/packages/RotoSetup.exe", "#!/bin/sh\nexit 1\n");
+        sandbox.write("www/packages/Alterado.exe", "#!/bin/sh\nexit 0\n");
+        sandbox.write("www/packages/Bueno.exe", "#!/bin/sh\nexit 0\n");
+        const std::string base = url("/");
+        sandbox.write("www/bdzal12.json",
+                      "{\"Quenvo\":{" + Application("Quenvo", "quenvo.exe", "0", "", base) +
+                          "},\"Pruebas\":{" + Application("Roto", "RotoSetup.exe", "3", "", base) +
+                          "," + Application("Alterado", "Alterado.exe", "p3", "", base) + "," +
+                          Application("Bueno", "Bueno.exe", "p3", "", base) + "}}");
+        sandbox.write("www/bdzal12.sha256", Sha256Of("#!/bin/sh\nexit 1\n") + "  RotoSetup.exe\n" +
+                                                Sha256Of("otra cosa") + "  Alterado.exe\n" +
+                                                Sha256Of("#!/bin/sh\nexit 0\n") + "  Bueno.exe\n");
+    }
+
+    // Installs `first` and "Bueno"; the first fails, "Bueno" is installed all the same.
+    Outcome failsBesideAGoodOne(const std::string& first) {
+        const std::string report = sandbox.path("informe.json");
+        const test::CliRun run = cli.run({"install", first, "Bueno.exe", "--report", report});
+        EXPECT_EQ(run.exitCode, 1) << run.error;
+        EXPECT_TRUE(Contains(run.error, "Fallaron 1 de 2 aplicaciones.")) << run.error;
+        const Report read = ReadReport(report);
+        EXPECT_EQ(read.outcome, "failed");
+        EXPECT_EQ(read.exitCode, 1);
+        if (read.applications.size() != 2) {
+            ADD_FAILURE() << test::ReadFile(report);
+            return {};
+        }
+        EXPECT_EQ(read.applications[0].outcome, "failed");
+        EXPECT_EQ(read.applications[1].outcome, "installed");
+        EXPECT_TRUE(read.applications[1].verified);
+        EXPECT_TRUE(fs::exists(sandbox.path("prefix/drive_c/quenvo_portables/Bueno/Bueno.exe")));
+        return read.applications[0];
+    }
+};
+
+TEST_F(CliFailureTest, AFailingInstallerFailsTheRunWhileTheOthersAreDone) {
+    const Outcome roto = failsBesideAGoodOne("RotoSetup.exe");
+    EXPECT_TRUE(roto.verified);
+    EXPECT_EQ(roto.exitCode, 1);
+}
+
+TEST_F(CliFailureTest, ADownloadThatItsSumRefusesFailsWhileTheOthersAreDone) {
+    const Outcome alterado = failsBesideAGoodOne("Alterado.exe");
+    EXPECT_FALSE(alterado.verified);
+    EXPECT_EQ(alterado.exitCode, std::nullopt);
+    EXPECT_FALSE(fs::exists(sandbox.path("prefix/drive_c/quenvo_portables/Alterado")));
+}
+
+bool WineInstalled() {
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path != nullptr ? path : "");
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        if (!folder.empty() && access((folder + "/wine").c_str(), X_OK) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(CliInstallTest, AWindowsInstallerThatAsksForARestartEndsTheRunWith3010) {
+    if (!WineInstalled()) {
+        GTEST_SKIP() << "Wine is not installed (scripts/install-deps.sh --wine): a Windows "
+                        "installer's restart code is not tested";
+    }
+    cli.environment["WINEDEBUG"] = "-all";
+    cli.environment["WINEDLLOVERRIDES"] = "mscoree,mshtml=;winemenubuilder.exe=d";
+    // The Windows program that ends with the code its argument names; the build puts it
+    // beside the test program.
+    fs::copy_file(fs::read_symlink("/proc/self/exe").parent_path() / "exit_with.exe",
+                  sandbox.path("www/packages/Reinicio.exe"));
+    const std::string base = url("/");
+    sandbox.write("www/bdzal12.json",
+                  "{\"Quenvo\":{" + Application("Quenvo", "quenvo.exe", "0", "", base) +
+                      "},\"Pruebas\":{" +
+                      Application("Reinicio", "Reinicio.exe", "1", "3010", base) + "}}");
+    const std::string report = sandbox.path("informe.json");
+
+    const test::CliRun run = cli.run({"install", "Reinicio.exe", "--report", report});
+    // A POSIX exit status keeps 8 bits of 3010; the report keeps it whole.
+    EXPECT_EQ(run.exitCode, ExitStatus(3010)) << run.error;
+    EXPECT_TRUE(Contains(run.error, "Hace falta reiniciar el equipo")) << run.error;
+    const Report read = ReadReport(report);
+    EXPECT_EQ(read.outcome, "done-restart-needed");
+    EXPECT_EQ(read.exitCode, 3010);
+    ASSERT_EQ(read.applications.size(), 1U);
+    EXPECT_EQ(read.applications[0].outcome, "installed");
+    EXPECT_EQ(read.applications[0].exitCode, 3010);
+    EXPECT_TRUE(read.applications[0].restartNeeded);
+}
+
+} // namespace
+} // namespace quenvo
