@@ -41,7 +41,7 @@ std::string afterColon(const std::string& text) {
 
 // A usage error as the user reads it; CLI11's own English text names what it is about.
 std::string usageErrorText(const CLI::ParseError& error) {
-    const std::string what = error.what();
+    std::string what = error.what();
     constexpr std::string_view kRequired = " is required";
     // A subcommand's error carries the subcommand's name, not its kind's: told by type.
     if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
