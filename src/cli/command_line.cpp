@@ -46,7 +46,7 @@ std::string usageErrorText(const CLI::ParseError& error) {
     // A subcommand's error carries the subcommand's name, not its kind's: told by type.
     if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
         if (what.find("subcommand") != std::string::npos) {
-            return "falta la orden: list, install, upgrade o export";
+            return "falta la orden: list, install, upgrade, export o download";
         }
         if (what.size() > kRequired.size() && what.ends_with(kRequired)) {
             return "falta «" + what.substr(0, what.size() - kRequired.size()) + "»";
@@ -115,6 +115,11 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
                       "Instala las demás aunque el catálogo no ofrezca alguna");
     install->add_flag("--all-users", request.allUsers,
                       "Accesos directos de los programas portables en el escritorio público");
+    install
+        ->add_option("--source", request.source,
+                     "Un espejo de los instaladores (carpeta, recurso compartido o dirección "
+                     "HTTP(S)) que se prueba antes que la dirección del catálogo")
+        ->type_name("ORIGEN");
 
     CLI::App* upgrade =
         app.add_subcommand("upgrade", "Instala las actualizaciones de las aplicaciones instaladas");
@@ -122,6 +127,32 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
     upgrade->add_flag("--all", all, "Todas las actualizaciones que Quenvo ofrece")->required();
     std::string upgradeReport;
     upgrade->add_option("--report", upgradeReport, "Escribe el informe en JSON en ARCHIVO")
+        ->type_name("ARCHIVO");
+    std::string upgradeSource;
+    upgrade
+        ->add_option("--source", upgradeSource,
+                     "Un espejo de los instaladores que se prueba antes que la dirección del "
+                     "catálogo")
+        ->type_name("ORIGEN");
+
+    CLI::App* download = app.add_subcommand(
+        "download", "Llena un espejo con el catálogo, su lista SHA-256 y los instaladores");
+    InstallRequest mirror;
+    download->add_option("--to", mirror.source, "La carpeta del espejo")
+        ->type_name("CARPETA")
+        ->required();
+    CLI::Option* mirrorSelection =
+        download->add_option("--selection", mirror.selectionFile, "Un archivo de selección")
+            ->type_name("ARCHIVO");
+    CLI::Option* mirrorFiles =
+        download
+            ->add_option("FILENAME", mirror.files,
+                         "Los nombres de archivo de las aplicaciones en el catálogo")
+            ->type_name("ARCHIVO");
+    mirrorSelection->excludes(mirrorFiles);
+    download->add_flag("--ignore-unavailable", mirror.ignoreUnavailable,
+                       "Copia las demás aunque el catálogo no ofrezca alguna");
+    download->add_option("--report", mirror.reportFile, "Escribe el informe en JSON en ARCHIVO")
         ->type_name("ARCHIVO");
 
     CLI::App* exportCommand = app.add_subcommand(
@@ -131,7 +162,7 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
         ->type_name("ARCHIVO")
         ->required();
 
-    for (CLI::App* command : {list, install, upgrade, exportCommand}) {
+    for (CLI::App* command : {list, install, upgrade, exportCommand, download}) {
         command->group("Órdenes");
         // Made again in the command's own option group, which the program's gave it.
         command->set_help_flag("-h,--help", "Muestra esta ayuda y termina");
@@ -151,10 +182,14 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
         if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr &&
             app.get_subcommands().empty() && !left.empty() && !left.front().starts_with("-")) {
             sayUsageError("la orden «" + left.front() +
-                          "» no existe: use list, install, upgrade o export");
+                          "» no existe: use list, install, upgrade, export o download");
         } else {
             sayUsageError(usageErrorText(error));
         }
+        return kExitUsage;
+    }
+    if (download->parsed() && mirror.selectionFile.empty() && mirror.files.empty()) {
+        sayUsageError("indique «--selection ARCHIVO» o los nombres de archivo de las aplicaciones");
         return kExitUsage;
     }
     if (install->parsed() && request.selectionFile.empty() && request.files.empty()) {
@@ -170,7 +205,10 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
         return InstallCommand(request);
     }
     if (upgrade->parsed()) {
-        return UpgradeCommand(upgradeReport);
+        return UpgradeCommand(upgradeReport, upgradeSource);
+    }
+    if (download->parsed()) {
+        return DownloadCommand(mirror);
     }
     return ExportCommand(exportFile);
 }

@@ -1,14 +1,21 @@
 #include "cli/commands.h"
 
+#include "catalogue_keys.h"
 #include "cli/exit_codes.h"
 #include "cli/output.h"
 #include "cli/pipelined_install.h"
 #include "cli/store_view.h"
+#include "core/catalogue/catalogue_fetch.h"
 #include "core/catalogue/selection_file.h"
+#include "core/catalogue/signed_catalogue.h"
+#include "core/catalogue/signed_index.h"
 #include "core/common/file_replacement.h"
+#include "core/download/sha256_list.h"
 #include "core/inventory/application_list.h"
 #include "core/inventory/update_offers.h"
+#include "core/settings.h"
 #include "platform/console.h"
+#include "platform/folders.h"
 #include "platform/run_lock.h"
 
 #include <memory>
@@ -62,8 +69,8 @@ std::vector<TCatalogEntry> entriesOf(const std::vector<CatalogNode*>& applicatio
     return entries;
 }
 
-std::vector<ApplicationReport> install(const std::vector<CatalogNode*>& applications,
-                                       bool allUsers) {
+std::vector<ApplicationReport> install(const std::vector<CatalogNode*>& applications, bool allUsers,
+                                       const std::string& source) {
     if (applications.empty()) {
         return {};
     }
@@ -76,6 +83,7 @@ std::vector<ApplicationReport> install(const std::vector<CatalogNode*>& applicat
     PipelineOptions options;
     options.progressLines = platform::isTerminal(platform::StandardStream::Error);
     options.allUsers = allUsers;
+    options.source = source;
     return RunPipelined(entriesOf(applications), options);
 }
 
@@ -105,6 +113,9 @@ void sayOutcome(const ApplicationReport& application) {
     case Outcome::Skipped:
         Say(application.name + ": omitida" + detail);
         break;
+    case Outcome::Downloaded:
+        Say(application.name + ": en el espejo" + detail);
+        break;
     }
 }
 
@@ -133,6 +144,24 @@ int finishRun(const RunReport& run, const std::string& reportFile) {
     return exitCode;
 }
 
+// The applications a request names, from its selection file or its file names; false (with
+// the line that says why) for a selection file that cannot be read.
+bool readEntries(const InstallRequest& request, std::vector<SelectionEntry>& entries) {
+    if (request.selectionFile.empty()) {
+        for (const std::string& file : request.files) {
+            entries.push_back({file, ""});
+        }
+        return true;
+    }
+    try {
+        entries = ReadSelectionFile(request.selectionFile);
+    } catch (const SelectionFileError& error) {
+        Say(error.what());
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int ListCommand(bool json) {
@@ -153,17 +182,8 @@ int ListCommand(bool json) {
 
 int InstallCommand(const InstallRequest& request) {
     std::vector<SelectionEntry> entries;
-    if (!request.selectionFile.empty()) {
-        try {
-            entries = ReadSelectionFile(request.selectionFile);
-        } catch (const SelectionFileError& error) {
-            Say(error.what());
-            return kExitUsage;
-        }
-    } else {
-        for (const std::string& file : request.files) {
-            entries.push_back({file, ""});
-        }
+    if (!readEntries(request, entries)) {
+        return kExitUsage;
     }
     int exitCode = kExitDone;
     const std::unique_ptr<platform::RunLock> lock = takeRunLock(exitCode);
@@ -189,7 +209,7 @@ int InstallCommand(const InstallRequest& request) {
     RunReport run;
     run.command = "install";
     run.lastGoodCatalogue = view->lastGoodCatalogue;
-    run.applications = install(resolution.applications, request.allUsers);
+    run.applications = install(resolution.applications, request.allUsers, request.source);
     Reconcile(*view, run.applications);
     for (const SelectionEntry& unknown : resolution.unknown) {
         ApplicationReport skipped;
@@ -202,7 +222,7 @@ int InstallCommand(const InstallRequest& request) {
     return finishRun(run, request.reportFile);
 }
 
-int UpgradeCommand(const std::string& reportFile) {
+int UpgradeCommand(const std::string& reportFile, const std::string& source) {
     int exitCode = kExitDone;
     const std::unique_ptr<platform::RunLock> lock = takeRunLock(exitCode);
     if (!lock) {
@@ -235,7 +255,7 @@ int UpgradeCommand(const std::string& reportFile) {
     if (updates.empty()) {
         Say("No hay actualizaciones que instalar.");
     }
-    const std::vector<ApplicationReport> results = install(updates, false);
+    const std::vector<ApplicationReport> results = install(updates, false, source);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (!runIndex[i]) {
             continue;
@@ -270,6 +290,78 @@ int ExportCommand(const std::string& file) {
         (entries.size() == 1 ? " aplicación instalada" : " aplicaciones instaladas") +
         " guardada en «" + file + "».");
     return kExitDone;
+}
+
+namespace {
+
+// The catalogue's own files in the mirror: the catalogue and its SHA-256 list, and in a build
+// with catalogue keys the signed index and its signature, all as this run accepted them.
+// False (with the line that says why) when one cannot be written.
+bool copyCatalogueFiles(const StoreView& view, const std::string& folder) {
+    std::vector<std::string> names = {kCatalogueFileName};
+    const bool keyed = !settings::kCatalogueKeys.empty();
+    if (keyed) {
+        names.insert(names.end(),
+                     {kSha256ListFileName, kSignedIndexFileName, kSignedIndexSignatureFileName});
+    }
+    for (const std::string& name : names) {
+        const std::optional<std::string> text =
+            ReadKeptFile(CatalogueSiblingPath(view.catalogPath, name));
+        if (!text || !ReplaceFileContent(folder + name, *text)) {
+            Say("No se pudo copiar «" + name + "» en el espejo «" + folder + "».");
+            return false;
+        }
+    }
+    if (!keyed) {
+        // Without keys the store keeps no list: the mirror gets it from beside the catalogue.
+        try {
+            FetchCatalogue(Sha256ListUrl(settings::catalogUrl()), folder + kSha256ListFileName);
+        } catch (const FetchError& error) {
+            Say(std::string("El espejo queda sin lista SHA-256: ") + error.what());
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int DownloadCommand(const InstallRequest& request) {
+    std::vector<SelectionEntry> entries;
+    if (!readEntries(request, entries)) {
+        return kExitUsage;
+    }
+    std::string folder = request.source;
+    if (!folder.ends_with('/') && !folder.ends_with('\\')) {
+        folder += platform::pathSeparator();
+    }
+    if (!platform::folderExists(folder) && !platform::createFolder(folder)) {
+        Say("No se pudo crear la carpeta del espejo «" + folder + "».");
+        return kExitFailed;
+    }
+    const std::unique_ptr<StoreView> view = openView();
+    if (!view) {
+        return kExitNoCatalogue;
+    }
+    const SelectionResolution resolution = ResolveSelection(view->tree, entries);
+    for (const std::string& line : SelectionProblemLines(resolution)) {
+        Say(line);
+    }
+    if (!resolution.ambiguous.empty()) {
+        return kExitUsage;
+    }
+    if (!resolution.unknown.empty() && !request.ignoreUnavailable) {
+        Say("Nada se ha copiado. Con --ignore-unavailable se copian las demás.");
+        return kExitUsage;
+    }
+    if (!copyCatalogueFiles(*view, folder)) {
+        return kExitFailed;
+    }
+    RunReport run;
+    run.command = "download";
+    run.lastGoodCatalogue = view->lastGoodCatalogue;
+    run.applications = DownloadToMirror(entriesOf(resolution.applications), folder,
+                                        platform::isTerminal(platform::StandardStream::Error));
+    return finishRun(run, request.reportFile);
 }
 
 } // namespace quenvo::cli

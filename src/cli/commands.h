@@ -21,6 +21,9 @@ struct InstallRequest {
     bool ignoreUnavailable = false;
     // Portable programs' shortcuts go to the public desktop.
     bool allUsers = false;
+    // An organisation's mirror of the installers, tried first: a folder, a share path or an
+    // HTTP(S) address; empty: QUENVO_SOURCE, if set.
+    std::string source;
 };
 
 // "install": downloads, verifies and installs the selection's applications without a
@@ -29,7 +32,13 @@ int InstallCommand(const InstallRequest& request);
 
 // "upgrade --all": installs every application the store would offer as an update; those
 // that are current, skipped or held are reported as such.
-int UpgradeCommand(const std::string& reportFile);
+int UpgradeCommand(const std::string& reportFile, const std::string& source);
+
+// "download --to DIR": fills a mirror with the catalogue, its SHA-256 list (and its signed
+// index, in a build with catalogue keys) and the selection's installers, each verified. Run
+// again, it downloads only what is missing or no longer matches the list. `request.source`
+// names the folder.
+int DownloadCommand(const InstallRequest& request);
 
 // "export FILE": a selection of the installed applications of the catalogue.
 int ExportCommand(const std::string& file);

@@ -2,17 +2,22 @@
 
 #include "catalogue_keys.h"
 #include "cli/output.h"
+#include "core/catalogue/signed_catalogue.h"
+#include "core/catalogue/signed_index.h"
 #include "core/catalogue/store_trust.h"
 #include "core/common/owner_calls.h"
+#include "core/download/sha256_list.h"
 #include "core/download/uDownload.h"
 #include "core/install/installation_sequence.h"
 #include "core/jobs/download_session.h"
 #include "core/settings.h"
 #include "platform/desktop_folder.h"
 #include "platform/folders.h"
+#include "platform/sha256.h"
 
 #include <condition_variable>
 #include <deque>
+#include <fstream>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -179,7 +184,8 @@ class PipelineHost final : public DownloadSessionHost {
     void handOn() {
         while (next_ < jobs_.size()) {
             TInstallJob& job = jobs_.at(next_);
-            if (IsDownloadPending(job)) {
+            // A failed or stopped download has left the run and ends here too.
+            if (IsDownloadPending(job) && !HasLeftRun(job)) {
                 return;
             }
             ApplicationReport& report = reports_.at(next_);
@@ -188,7 +194,9 @@ class PipelineHost final : public DownloadSessionHost {
             report.verified = job.CheckNote == TDownload::kVerifiedNote;
             report.source = job.FromMirror ? "mirror" : "origin";
             report.mirrorNote = job.MirrorNote;
-            if (IsDownloadDone(job)) {
+            if (IsDownloadDone(job) && installer_ == nullptr) {
+                report.outcome = Outcome::Downloaded;
+            } else if (IsDownloadDone(job)) {
                 installer_->add(
                     {next_, {job.FileName, job.InstallKind, job.InstallArgs}, job.SoftwareName});
             } else {
@@ -210,7 +218,82 @@ class PipelineHost final : public DownloadSessionHost {
     std::size_t next_ = 0;
 };
 
+// The SHA-256 of a file's bytes; nothing when it cannot be read.
+std::optional<std::string> fileSum(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        return std::nullopt;
+    }
+    platform::Sha256 hash;
+    std::vector<char> buffer(128 * 1024);
+    while (file.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) ||
+           file.gcount() > 0) {
+        hash.update(buffer.data(), static_cast<std::size_t>(file.gcount()));
+    }
+    if (file.bad()) {
+        return std::nullopt;
+    }
+    return hash.finishHex();
+}
+
+ApplicationReport reportOf(const TCatalogEntry& entry) {
+    ApplicationReport report;
+    report.name = entry.Name;
+    report.file = entry.ExeName;
+    report.kind = entry.Flag1;
+    report.outcome = Outcome::Failed;
+    return report;
+}
+
 } // namespace
+
+std::vector<ApplicationReport> DownloadToMirror(const std::vector<TCatalogEntry>& applications,
+                                                const std::string& folder, bool progressLines) {
+    const Sha256List list =
+        Sha256List::Parse(ReadKeptFile(folder + kSha256ListFileName).value_or(std::string()));
+    std::vector<ApplicationReport> reports;
+    std::vector<std::size_t> toFetch;
+    for (const TCatalogEntry& entry : applications) {
+        ApplicationReport report = reportOf(entry);
+        const Sha256Listing listing = list.Find(entry.ExeName);
+        if (IsBareFileName(entry.ExeName) && listing.Verdict == Sha256Listing::Kind::Listed &&
+            fileSum(folder + entry.ExeName) == listing.Sum) {
+            report.outcome = Outcome::Downloaded;
+            report.verified = true;
+            report.message = "Ya estaba en el espejo";
+        } else {
+            toFetch.push_back(reports.size());
+        }
+        reports.push_back(std::move(report));
+    }
+    if (toFetch.empty()) {
+        return reports;
+    }
+    JobList jobs;
+    std::vector<ApplicationReport> fetched;
+    for (const std::size_t index : toFetch) {
+        FillApplicationJob(jobs.append(), applications[index]);
+        fetched.push_back(reports[index]);
+    }
+    const CatalogueKeys keys(settings::kCatalogueKeys.begin(), settings::kCatalogueKeys.end());
+    StoreTrust trust(keys, storeStatePath());
+    std::int32_t total = 0;
+    std::int32_t completed = 0;
+    std::int32_t installTotal = 0;
+    PipelineHost host(jobs, fetched, progressLines);
+    {
+        DownloadSessionOptions sessionOptions;
+        sessionOptions.handOverPause = std::chrono::milliseconds(0);
+        DownloadSession session(jobs, {total, completed, installTotal}, host, sessionOptions);
+        session.start(
+            {&trust, settings::catalogUrl(), platform::programFolder() + kCatalogFileName}, folder);
+        host.runUntilHandedOn();
+    }
+    for (std::size_t i = 0; i < toFetch.size(); ++i) {
+        reports[toFetch[i]] = fetched[i];
+    }
+    return reports;
+}
 
 std::vector<ApplicationReport> RunPipelined(const std::vector<TCatalogEntry>& applications,
                                             const PipelineOptions& options) {
@@ -218,12 +301,7 @@ std::vector<ApplicationReport> RunPipelined(const std::vector<TCatalogEntry>& ap
     JobList jobs;
     for (const TCatalogEntry& entry : applications) {
         FillApplicationJob(jobs.append(), entry);
-        ApplicationReport report;
-        report.name = entry.Name;
-        report.file = entry.ExeName;
-        report.kind = entry.Flag1;
-        report.outcome = Outcome::Failed;
-        reports.push_back(report);
+        reports.push_back(reportOf(entry));
     }
     if (applications.empty()) {
         return reports;

@@ -26,4 +26,12 @@ struct PipelineOptions {
 std::vector<report::ApplicationReport> RunPipelined(const std::vector<TCatalogEntry>& applications,
                                                     const PipelineOptions& options);
 
+// Downloads `applications` into the mirror `folder` (ending in a separator), verified against
+// the SHA-256 list, and installs nothing. A file already there that the list kept in the
+// folder vouches for is kept without a request; any other is downloaded (a partial one
+// resumed). Outcome "downloaded" or "failed".
+std::vector<report::ApplicationReport>
+DownloadToMirror(const std::vector<TCatalogEntry>& applications, const std::string& folder,
+                 bool progressLines);
+
 } // namespace quenvo::cli

@@ -121,6 +121,8 @@ std::string OutcomeName(Outcome outcome) {
         return "up-to-date";
     case Outcome::Skipped:
         return "skipped";
+    case Outcome::Downloaded:
+        return "downloaded";
     }
     return "skipped";
 }

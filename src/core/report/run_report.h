@@ -13,7 +13,8 @@ namespace quenvo::report {
 inline constexpr const char* kRunReportFormat = "quenvo-report";
 inline constexpr int kRunReportFormatVersion = 1;
 
-enum class Outcome { Installed, Failed, UpToDate, Skipped };
+// Downloaded: the file is in a mirror, verified (the mirror command installs nothing).
+enum class Outcome { Installed, Failed, UpToDate, Skipped, Downloaded };
 
 struct ApplicationReport {
     std::string name;
