@@ -357,6 +357,9 @@ void TDownload::Complete(std::unique_ptr<TDownloadStream>& stream) {
     if (Sha256Sums && !CheckSum(stream)) {
         return;
     }
+    // Closed before anyone hears of it: an installation may start the file at once, and a
+    // file still open for writing cannot be run (ETXTBSY) or is shared badly on Windows.
+    stream.reset();
     RaiseProgress();
     if (OnDownloadCompleted) {
         Raise([this] { OnDownloadCompleted(*this); });
