@@ -1,0 +1,222 @@
+#!/usr/bin/env bash
+# A fleet of four Windows machines on this machine, each a Wine prefix of its own, installed
+# by the playbooks of deploy/ansible with Debian's Ansible: one play fills the mirror once from
+# the origin (an nginx on 127.0.0.1 serving the demo's packages and catalogue) and serves it
+# with nginx; the next installs a selection on the four at the same time from the mirror.
+# Afterwards every prefix holds the applications, every report says "installed" from the
+# mirror, the origin sent each installer's body once for the whole fleet, and no installer
+# at all while the fleet installed. The Windows play passes the syntax check and the linter.
+#
+# Usage: fleet_test.sh SOURCE_DIR QUENVO_CLI WORK_DIR
+# Exits 77 (a skip for ctest) where Ansible, nginx or Wine is missing.
+set -euo pipefail
+source_dir=$1
+cli=$2
+work=$3
+hosts=(pc1 pc2 pc3 pc4)
+selection_files=(VisorSetup.zip NotasPortable.zip RelojPortable.exe EditorSetup.exe CalcPortable.exe)
+
+for tool in ansible-playbook nginx wine openssl python3; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIP: $tool is missing (bash scripts/install-deps.sh --wine installs it)"
+    exit 77
+  fi
+done
+
+rm -rf "$work"
+mkdir -p "$work"
+origin=$work/origin
+mirror=$work/mirror
+stop_servers() {
+  nginx -p "$origin/nginx" -c "$origin/nginx/nginx.conf" -e "$origin/nginx/error.log" \
+    -s stop 2>/dev/null || true
+  if [ -f "$mirror/nginx/nginx.conf" ]; then
+    nginx -p "$mirror/nginx" -c "$mirror/nginx/nginx.conf" -e "$mirror/nginx/error.log" \
+      -s stop 2>/dev/null || true
+  fi
+}
+trap stop_servers EXIT
+
+# Two ports nobody listens on, for the origin and the mirror.
+read -r origin_port mirror_port < <(python3 - <<'PY'
+import socket
+sockets = [socket.socket() for _ in range(2)]
+for s in sockets:
+    s.bind(("127.0.0.1", 0))
+print(*(s.getsockname()[1] for s in sockets))
+PY
+)
+
+# The origin: the demo's packages and catalogue over HTTPS, as scripts/demo.sh serves them.
+mkdir -p "$origin/www/packages" "$origin/nginx" "$origin/certs"
+sh "$source_dir/scripts/make-test-certs.sh" "$origin/certs" >/dev/null 2>&1
+python3 "$source_dir/demo/make-packages.py" "$origin/www/packages"
+python3 "$source_dir/demo/make-catalog.py" "https://127.0.0.1:$origin_port/" \
+  "$origin/www/bdzal12.json"
+sed -e "s|@PORT@|$origin_port|g" -e "s|@USER@|$(id -un) $(id -gn)|g" -e "s|@DEMO@|$origin|g" \
+  "$source_dir/demo/nginx.conf.in" >"$origin/nginx/nginx.conf"
+nginx -p "$origin/nginx" -c "$origin/nginx/nginx.conf" -e "$origin/nginx/error.log"
+access_log=$origin/nginx/access.log
+
+python3 - "$work/selection.json" "${selection_files[@]}" <<'PY'
+import json, sys
+json.dump({"format": "quenvo-selection", "version": 1,
+           "applications": [{"file": name} for name in sys.argv[2:]]},
+          open(sys.argv[1], "w"))
+PY
+
+# Every host of the fleet is this machine, with a prefix, home, temporary and data folders of
+# its own; so is the mirror host.
+host_vars() {
+  local folder=$1
+  mkdir -p "$folder/home" "$folder/tmp"
+  cat <<VARS
+          ansible_connection: local
+          ansible_python_interpreter: /usr/bin/python3
+          quenvo_environment:
+            WINEPREFIX: $folder/prefix
+            WINEDEBUG: "-all"
+            HOME: $folder/home
+            TMPDIR: $folder/tmp
+            TEMP: $folder/tmp
+            XDG_DATA_HOME: $folder/data
+            XDG_STATE_HOME: $folder/state
+            QUENVO_CATALOG_URL: https://127.0.0.1:$origin_port/bdzal12.json
+            QUENVO_CA_BUNDLE: $origin/certs/ca.pem
+VARS
+}
+{
+  echo "all:"
+  echo "  vars:"
+  echo "    quenvo_selection: $work/selection.json"
+  echo "    quenvo_cli_build: $cli"
+  echo "    quenvo_reports_dir: $work/reports"
+  echo "  children:"
+  echo "    quenvo_mirror:"
+  echo "      hosts:"
+  echo "        mirror:"
+  host_vars "$mirror"
+  echo "          quenvo_mirror_dir: $mirror/www"
+  echo "          quenvo_mirror_cli: $mirror/program/quenvo-cli"
+  echo "          quenvo_mirror_work_dir: $mirror/work"
+  echo "          quenvo_mirror_nginx_dir: $mirror/nginx"
+  echo "          quenvo_mirror_nginx_user: $(id -un) $(id -gn)"
+  echo "          quenvo_mirror_listen: 127.0.0.1:$mirror_port"
+  echo "          quenvo_mirror_tls_certificate: $origin/certs/server.pem"
+  echo "          quenvo_mirror_tls_key: $origin/certs/server.key"
+  echo "    quenvo_wine:"
+  echo "      vars:"
+  echo "        quenvo_source: https://127.0.0.1:$mirror_port"
+  echo "      hosts:"
+  for host in "${hosts[@]}"; do
+    echo "        $host:"
+    host_vars "$work/$host"
+    echo "          quenvo_cli_linux: $work/$host/program/quenvo-cli"
+    echo "          quenvo_work_dir_linux: $work/$host/work"
+    bash "$source_dir/demo/make-prefix.sh" "$work/$host/prefix"
+  done
+} >"$work/inventory.yml"
+
+# Ansible keeps its own files in the test's folder, and reads no configuration of the machine.
+: >"$work/ansible.cfg"
+export ANSIBLE_CONFIG=$work/ansible.cfg ANSIBLE_HOME=$work/ansible
+export ANSIBLE_LOCAL_TEMP=$work/ansible/tmp ANSIBLE_REMOTE_TMP=$work/ansible/remote
+export ANSIBLE_FORKS=4 ANSIBLE_NOCOLOR=1 ANSIBLE_RETRY_FILES_ENABLED=0
+# The linter keeps its cache there too.
+export XDG_CACHE_HOME=$work/cache
+playbooks=$source_dir/deploy/ansible
+play() {
+  timeout 120 ansible-playbook -i "$work/inventory.yml" "$@"
+}
+
+failed=0
+fail() {
+  echo "FAILED: $*" >&2
+  failed=1
+}
+
+echo "== the Windows play: syntax check and linter"
+play --syntax-check "$playbooks/windows.yml" "$playbooks/site.yml"
+if command -v ansible-lint >/dev/null; then
+  (cd "$playbooks" && timeout 120 ansible-lint --offline -q windows.yml mirror.yml wine.yml site.yml)
+else
+  echo "ansible-lint is missing: the linter is left out"
+fi
+
+echo "== play 1: the mirror filled once and served"
+play "$playbooks/mirror.yml"
+origin_lines_after_mirror=$(wc -l <"$access_log")
+
+echo "== play 2: four hosts install the selection from the mirror"
+started=$(date +%s.%N)
+play "$playbooks/wine.yml"
+fleet_seconds=$(python3 -c "import sys; print(f'{float(sys.argv[2]) - float(sys.argv[1]):.1f}')" \
+  "$started" "$(date +%s.%N)")
+
+echo "== the fleet afterwards"
+for host in "${hosts[@]}"; do
+  prefix=$work/$host/prefix
+  for folder in quenvo_portables/RelojPortable quenvo_portables/NotasPortable \
+    "Program Files/Quenvo Demo Editor" "Program Files/Quenvo Demo Visor"; do
+    [ -e "$prefix/drive_c/$folder" ] || fail "$host: no $folder in its prefix"
+  done
+  for key in QuenvoDemoEditor QuenvoDemoVisor; do
+    grep -qF "\\\\Uninstall\\\\$key]" "$prefix/system.reg" || fail "$host: no uninstall key $key"
+  done
+  python3 - "$work/reports/$host.json" "${#selection_files[@]}" <<'PY' || fail "$host: its report"
+import json, sys
+report = json.load(open(sys.argv[1]))
+applications = report["applications"]
+bad = [a for a in applications if a["outcome"] != "installed" or a["source"] != "mirror"]
+for a in bad:
+    print(f'{a["name"]}: {a["outcome"]} from {a["source"]} ({a["mirrorNote"]})', file=sys.stderr)
+sys.exit(1 if bad or report["exitCode"] != 0 or len(applications) != int(sys.argv[2]) else 0)
+PY
+done
+
+# The origin's log in nginx's combined format. Transfers carry the downloader's User-Agent;
+# a size probe has none.
+python3 - "$access_log" "$origin_lines_after_mirror" "$origin/www/packages" "${#hosts[@]}" \
+  "$fleet_seconds" "${selection_files[@]}" <<'PY' || fail "the origin's access log"
+import os, re, sys
+log, mirror_lines, packages, hosts, seconds = sys.argv[1:6]
+files = sys.argv[6:]
+line_format = re.compile(r'"(\S+) (\S+) [^"]*" (\d+) (\d+) "[^"]*" "([^"]*)"')
+requests = []
+for line in open(log):
+    match = line_format.search(line)
+    if match:
+        method, path, status, sent, agent = match.groups()
+        requests.append((method, path, int(status), int(sent), agent))
+fill, fleet = requests[:int(mirror_lines)], requests[int(mirror_lines):]
+ok = True
+bodies = 0
+for name in files:
+    size = os.path.getsize(os.path.join(packages, name))
+    sent = [r for r in fill if r[1] == "/packages/" + name and r[4] != "-" and r[3] > 0]
+    if len(sent) != 1 or sent[0][3] != size:
+        print(f"{name}: sent {[r[3] for r in sent]} bytes, not once {size}", file=sys.stderr)
+        ok = False
+    bodies += size
+during = [r for r in fleet if r[1].startswith("/packages/")]
+if during:
+    print(f"installer requests while the fleet installed: {during}", file=sys.stderr)
+    ok = False
+hosts = int(hosts)
+transfers = [r for r in fill if r[1].startswith("/packages/") and r[4] != "-"]
+probes = [r for r in fill if r[1].startswith("/packages/") and r[4] == "-"]
+print(f"fleet run: {hosts} hosts installed {len(files)} applications each in {seconds} s")
+print(f"origin with the mirror: {len(fill)} requests while the mirror filled "
+      f"({len(transfers)} installer transfers of {bodies} bytes, {len(probes)} size probes), "
+      f"{len(fleet)} while the fleet installed (catalogue and list only), no installer")
+print(f"origin without the mirror: {hosts} x {len(transfers)} = {hosts * len(transfers)} installer "
+      f"transfers of {hosts * bodies} bytes, and {hosts * len(probes)} size probes")
+sys.exit(0 if ok else 1)
+PY
+
+if ((failed)); then
+  echo "== what the origin served" >&2
+  cat "$access_log" >&2
+  exit 1
+fi
+echo "== the fleet test passed"
