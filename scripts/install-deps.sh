@@ -2,9 +2,10 @@
 # Installs the Debian 12 packages that building, running and testing the store need.
 # Also adds Debian's source packages for the same suites: the test server's whole header and
 # the Windows dependencies come from them.
-# Usage: scripts/install-deps.sh [--wine | --windows | --sources]
+# Usage: scripts/install-deps.sh [--wine | --windows | --tests | --sources]
 #   --wine     adds Wine for running Windows setup programs
 #   --windows  adds Wine, the mingw-w64 cross compiler and wixl for the Windows tests
+#   --tests    adds Ansible and its linter for the fleet test (scripts/test.sh)
 #   --sources  only adds the source packages
 set -euo pipefail
 
@@ -45,6 +46,7 @@ packages=(
 )
 case "${1:-}" in
   --wine) packages+=(wine) ;;
+  --tests) packages+=(ansible ansible-lint) ;;
   --windows) packages+=(wine wine64 g++-mingw-w64-x86-64-posix wixl xvfb xauth x11-utils imagemagick ccache) ;;
 esac
 

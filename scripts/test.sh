@@ -3,7 +3,7 @@
 # Usage: bash scripts/test.sh [build-folder] [extra cmake options...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh --tests
 build=${1:-build}
 shift || true
 # No compiled-in catalogue keys: the demo may have built this folder trusting its own key, and
