@@ -5,7 +5,9 @@
 # with nginx; the next installs a selection on the four at the same time from the mirror.
 # Afterwards every prefix holds the applications, every report says "installed" from the
 # mirror, the origin sent each installer's body once for the whole fleet, and no installer
-# at all while the fleet installed. The Windows play passes the syntax check and the linter.
+# at all while the fleet installed. One host's prefix is held by another run at first: the
+# play tries it again until it gets its turn. The Windows play passes the syntax check and
+# the linter.
 #
 # Usage: fleet_test.sh SOURCE_DIR QUENVO_CLI WORK_DIR
 # Exits 77 (a skip for ctest) where Ansible, nginx or Wine is missing.
@@ -27,7 +29,11 @@ rm -rf "$work"
 mkdir -p "$work"
 origin=$work/origin
 mirror=$work/mirror
+holder=
 stop_servers() {
+  if [ -n "$holder" ]; then
+    kill "$holder" 2>/dev/null || true
+  fi
   nginx -p "$origin/nginx" -c "$origin/nginx/nginx.conf" -e "$origin/nginx/error.log" \
     -s stop 2>/dev/null || true
   if [ -f "$mirror/nginx/nginx.conf" ]; then
@@ -107,6 +113,7 @@ VARS
   echo "    quenvo_wine:"
   echo "      vars:"
   echo "        quenvo_source: https://127.0.0.1:$mirror_port"
+  echo "        quenvo_busy_delay: 2"
   echo "      hosts:"
   for host in "${hosts[@]}"; do
     echo "        $host:"
@@ -148,8 +155,17 @@ play "$playbooks/mirror.yml"
 origin_lines_after_mirror=$(wc -l <"$access_log")
 
 echo "== play 2: four hosts install the selection from the mirror"
+# Another run holds pc4's prefix until Ansible has seen its answer (1618, 82 on Linux) and
+# tries again.
+busy_host=${hosts[3]}
+: >"$work/play2.log"
+# shellcheck disable=SC2016 # the inner shell expands its own arguments
+flock "$work/$busy_host/prefix/quenvo-run.lock" timeout 100 \
+  sh -c 'until grep -qF "RETRYING: [$1]" "$2"; do sleep 0.2; done' sh "$busy_host" "$work/play2.log" &
+holder=$!
 started=$(date +%s.%N)
-play "$playbooks/wine.yml"
+play "$playbooks/wine.yml" | tee "$work/play2.log"
+wait "$holder" || fail "$busy_host: Ansible did not try again while another run held its prefix"
 fleet_seconds=$(python3 -c "import sys; print(f'{float(sys.argv[2]) - float(sys.argv[1]):.1f}')" \
   "$started" "$(date +%s.%N)")
 
