@@ -20,7 +20,7 @@ selection_files=(VisorSetup.zip NotasPortable.zip RelojPortable.exe EditorSetup.
 
 for tool in ansible-playbook nginx wine openssl python3; do
   if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is missing (bash scripts/install-deps.sh --wine installs it)"
+    echo "SKIP: $tool is missing (scripts/install-deps.sh --tests adds Ansible, --wine adds Wine)"
     exit 77
   fi
 done
