@@ -13,7 +13,7 @@ export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1"
 for ((run = 1; run <= runs; run++)); do
   ((runs == 1)) || echo "== run $run of $runs"
   "$build/tests/quenvo_core_tests" --gtest_brief=1 \
-    --gtest_filter='DownloadTest.*:NormalizeUrlTest.*:HashCheckTest.*:Sha256List*'
+    --gtest_filter='DownloadTest.*:NormalizeUrlTest.*:HashCheckTest.*:Sha256List*:DownloadSessionTest.*'
   QT_QPA_PLATFORM=offscreen "$build/tests/quenvo_gui_tests" --gtest_brief=1 \
     --gtest_filter='DownloadRunTest.*:HandOffTest.*:InstallRunnerTest.*'
 done

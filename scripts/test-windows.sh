@@ -191,11 +191,24 @@ printf '%s\r\n' '@echo off' \
   "\"C:\\Program Files\\Quenvo\\quenvo-cli.exe\" list --json > \"$(windows_path "$root/cli-list.json")\"" \
   'echo list=%ERRORLEVEL%' \
   '"C:\Program Files\Quenvo\quenvo-cli.exe" install falta.exe' \
-  'echo install=%ERRORLEVEL%' >"$root/cli-check.cmd"
-cli_codes=$(timeout 300 wine cmd /c "$(windows_path "$root/cli-check.cmd")" </dev/null 2>&1 | tr -d '\r')
-grep -qx 'list=0' <<<"$cli_codes" && grep -qx 'install=2' <<<"$cli_codes" ||
+  'echo install=%ERRORLEVEL%' \
+  "\"C:\\Program Files\\Quenvo\\quenvo-cli.exe\" install PruebaMSI.msi RelojPortable.exe --report \"$(windows_path "$root/cli-report.json")\"" \
+  'echo selection=%ERRORLEVEL%' >"$root/cli-check.cmd"
+rm -f "$root/cli-report.json"
+cli_codes=$(timeout 600 wine cmd /c "$(windows_path "$root/cli-check.cmd")" </dev/null 2>&1 | tr -d '\r')
+grep -qx 'list=0' <<<"$cli_codes" && grep -qx 'install=2' <<<"$cli_codes" &&
+  grep -qx 'selection=0' <<<"$cli_codes" ||
   { echo "quenvo-cli.exe under cmd: $cli_codes" >&2; exit 1; }
 grep -q '"format": "quenvo-list"' "$root/cli-list.json"
+# A selection installed without a window: an MSI and a portable program.
+python3 - "$root/cli-report.json" <<'PY'
+import json, sys
+report = json.load(open(sys.argv[1], encoding="utf-8"))
+assert report["format"] == "quenvo-report" and report["exitCode"] == 0, report
+outcomes = {a["file"]: a["outcome"] for a in report["applications"]}
+assert outcomes == {"PruebaMSI.msi": "installed", "RelojPortable.exe": "installed"}, outcomes
+PY
+test -f "$WINEPREFIX/drive_c/quenvo_portables/RelojPortable/RelojPortable.exe"
 # The installed store, on the windows platform under a virtual X server, fetches the
 # catalogue that QUENVO_CATALOG_URL names and shows its main window.
 rm -f "$root/package-window.png"

@@ -1,9 +1,9 @@
 // One run of the store at a time per Windows machine, across processes: the window holds the
-// lock from its hand-off to the end of its installations, the console program for its whole
-// run. Windows: the named mutex "Global\QuenvoRun", shared by every session. POSIX systems,
-// where the machine is a Wine prefix: a flock on the file "quenvo-run.lock" inside the prefix
-// (made, with the prefix's folder, when missing). A run that ends in any way, a crash
-// included, gives the lock up.
+// lock from its hand-off to the end of its installations, the console program's install and
+// upgrade for their whole run. Windows: the named mutex "Global\QuenvoRun", shared by every
+// session. POSIX systems, where the machine is a Wine prefix: a flock on the file
+// "quenvo-run.lock" inside the prefix (made, with the prefix's folder, when missing). A run
+// that ends in any way, a crash included, gives the lock up.
 //
 // Threads: any thread may take the lock, and the holder may be released (destroyed) on any
 // thread, also another than the one that took it.

@@ -3,7 +3,9 @@
 
 #include <windows.h>
 
-#include <future>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <sddl.h>
 #include <thread>
 
@@ -87,34 +89,52 @@ RunLockAttempt takeRunLock(DWORD wait) {
         CloseHandle(state->Mutex);
         return attempt;
     }
-    // What the holder's wait gave, and the system's error when it failed.
+    // What the holder's wait gave, and the system's error when it failed. Shared with the
+    // holder, which still holds it after this function has returned: a promise on this stack
+    // could be gone while the holder's set_value was still finishing.
     struct Outcome {
+        std::mutex mutex;
+        std::condition_variable ready;
+        bool known = false;
         DWORD result = WAIT_FAILED;
         DWORD error = ERROR_SUCCESS;
     };
-    std::promise<Outcome> taken;
-    std::future<Outcome> outcome = taken.get_future();
-    state->Holder = std::thread([mutex = state->Mutex, release = state->Release, wait, &taken] {
+    auto outcome = std::make_shared<Outcome>();
+    state->Holder = std::thread([mutex = state->Mutex, release = state->Release, wait, outcome] {
         const DWORD result = WaitForSingleObject(mutex, wait);
-        taken.set_value({result, result == WAIT_FAILED ? GetLastError() : ERROR_SUCCESS});
+        const DWORD waitError = result == WAIT_FAILED ? GetLastError() : ERROR_SUCCESS;
+        {
+            const std::lock_guard lock(outcome->mutex);
+            outcome->result = result;
+            outcome->error = waitError;
+            outcome->known = true;
+        }
+        outcome->ready.notify_all();
         // An abandoned mutex is the lock of a run that ended without giving it up: free now.
         if (result == WAIT_OBJECT_0 || result == WAIT_ABANDONED) {
             WaitForSingleObject(release, INFINITE);
             ReleaseMutex(mutex);
         }
     });
-    const Outcome got = outcome.get();
-    if (got.result == WAIT_OBJECT_0 || got.result == WAIT_ABANDONED) {
+    DWORD result = WAIT_FAILED;
+    DWORD holderError = ERROR_SUCCESS;
+    {
+        std::unique_lock lock(outcome->mutex);
+        outcome->ready.wait(lock, [&] { return outcome->known; });
+        result = outcome->result;
+        holderError = outcome->error;
+    }
+    if (result == WAIT_OBJECT_0 || result == WAIT_ABANDONED) {
         attempt.lock = std::make_unique<RunLock>(std::move(state));
         return attempt;
     }
     state->Holder.join();
     CloseHandle(state->Release);
     CloseHandle(state->Mutex);
-    if (got.result == WAIT_TIMEOUT) {
+    if (result == WAIT_TIMEOUT) {
         attempt.busy = true;
     } else {
-        attempt.error = lockError(got.error);
+        attempt.error = lockError(holderError);
     }
     return attempt;
 }
