@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <QThread>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -15,6 +16,8 @@ struct PendingCall {
     std::function<void()> Call;
     bool Started = false;
     bool Done = false;
+    // The bridge's generation when the call was posted.
+    std::uint64_t Generation = 0;
 };
 
 // Never destroyed: workers may still return from a wait while the process exits.
@@ -22,6 +25,9 @@ struct Bridge {
     std::mutex Mutex;
     std::condition_variable Changed;
     bool Shutdown = false;
+    // Raised when a test lets calls through again: a call posted before, whose worker has
+    // been let go and is gone, must not run in the next test's event loop.
+    std::uint64_t Generation = 0;
 };
 
 Bridge& bridge() {
@@ -45,6 +51,7 @@ bool RunOnGuiThread(const std::function<void()>& call) {
         if (state.Shutdown || application == nullptr) {
             return false;
         }
+        pending->Generation = state.Generation;
         // Posted under the lock, so ShutdownGuiCalls sees either this call queued or
         // the flag set before it.
         QMetaObject::invokeMethod(
@@ -53,7 +60,7 @@ bool RunOnGuiThread(const std::function<void()>& call) {
                 Bridge& served = bridge();
                 {
                     const std::lock_guard guard(served.Mutex);
-                    if (served.Shutdown) {
+                    if (served.Shutdown || pending->Generation != served.Generation) {
                         return;
                     }
                     pending->Started = true;
@@ -69,8 +76,10 @@ bool RunOnGuiThread(const std::function<void()>& call) {
     }
     std::unique_lock lock(state.Mutex);
     // A call that has begun is always waited for: its handler may still use the worker.
-    state.Changed.wait(lock,
-                       [&] { return pending->Done || (state.Shutdown && !pending->Started); });
+    state.Changed.wait(lock, [&] {
+        const bool dropped = state.Shutdown || pending->Generation != state.Generation;
+        return pending->Done || (dropped && !pending->Started);
+    });
     return pending->Done;
 }
 
@@ -87,6 +96,8 @@ void ResetGuiCallsForTesting() {
     Bridge& state = bridge();
     const std::lock_guard lock(state.Mutex);
     state.Shutdown = false;
+    ++state.Generation;
+    state.Changed.notify_all();
 }
 
 } // namespace quenvo

@@ -137,11 +137,6 @@ TEST_F(HandOffTest, TickedShownApplicationsBecomeJobsAndClosingEndsPromptly) {
 }
 
 TEST_F(HandOffTest, ARunWaitsForTheRunLockAndHoldsItWhileItDownloads) {
-#ifdef _WIN32
-    // Under Wine a later test of this program then meets a broken function object; the lock
-    // itself is shown by the console program's 1618 under cmd and by the run lock's own tests.
-    GTEST_SKIP() << "not under Wine";
-#endif
     CatalogNode* store = category("Quenvo");
     CatalogNode* tools = category("Utilidades");
     application(tools, "Browser", "b.exe", true);
