@@ -308,7 +308,11 @@ bool copyCatalogueFiles(const StoreView& view, const std::string& folder) {
         const std::optional<std::string> text =
             ReadKeptFile(CatalogueSiblingPath(view.catalogPath, name));
         if (!text || !ReplaceFileContent(folder + name, *text)) {
-            Say("No se pudo copiar «" + name + "» en el espejo «" + folder + "».");
+            std::string line = "No se pudo copiar «" + name;
+            line += "» en el espejo «";
+            line += folder;
+            line += "».";
+            Say(line);
             return false;
         }
     }

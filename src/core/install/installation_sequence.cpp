@@ -21,7 +21,7 @@ InstallResult InstallPlanned(const InstallPlan& plan, const std::string& name,
                              const InstallOperations& operations, const BusyRetry& busy,
                              const std::function<void(const InstallResult&)>& reportResult) {
     const auto started = std::chrono::steady_clock::now();
-    const InstallResult result = ExecuteInstallPlan(plan, operations, reportResult, busy);
+    InstallResult result = ExecuteInstallPlan(plan, operations, reportResult, busy);
     LogLine(InstallationLine({name, result.commandLine, result.exitCode, result.status,
                               std::chrono::steady_clock::now() - started, result.note}));
     return result;
