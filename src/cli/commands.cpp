@@ -162,6 +162,27 @@ bool readEntries(const InstallRequest& request, std::vector<SelectionEntry>& ent
     return true;
 }
 
+// The catalogue's applications that `entries` name, with a line for each problem; nothing
+// (a usage error) when a name is ambiguous, or unknown without `ignoreUnavailable`, in which
+// case `nothingDone` says so.
+std::optional<SelectionResolution> resolveEntries(const StoreView& view,
+                                                  const std::vector<SelectionEntry>& entries,
+                                                  bool ignoreUnavailable,
+                                                  const std::string& nothingDone) {
+    SelectionResolution resolution = ResolveSelection(view.tree, entries);
+    for (const std::string& line : SelectionProblemLines(resolution)) {
+        Say(line);
+    }
+    if (!resolution.ambiguous.empty()) {
+        return std::nullopt;
+    }
+    if (!resolution.unknown.empty() && !ignoreUnavailable) {
+        Say(nothingDone);
+        return std::nullopt;
+    }
+    return resolution;
+}
+
 } // namespace
 
 int ListCommand(bool json) {
@@ -194,24 +215,19 @@ int InstallCommand(const InstallRequest& request) {
     if (!view) {
         return kExitNoCatalogue;
     }
-    const SelectionResolution resolution = ResolveSelection(view->tree, entries);
-    for (const std::string& line : SelectionProblemLines(resolution)) {
-        Say(line);
-    }
-    if (!resolution.ambiguous.empty()) {
-        return kExitUsage;
-    }
-    if (!resolution.unknown.empty() && !request.ignoreUnavailable) {
-        Say("Nada se ha instalado. Con --ignore-unavailable se instalan las demás.");
+    const std::optional<SelectionResolution> resolution =
+        resolveEntries(*view, entries, request.ignoreUnavailable,
+                       "Nada se ha instalado. Con --ignore-unavailable se instalan las demás.");
+    if (!resolution) {
         return kExitUsage;
     }
 
     RunReport run;
     run.command = "install";
     run.lastGoodCatalogue = view->lastGoodCatalogue;
-    run.applications = install(resolution.applications, request.allUsers, request.source);
+    run.applications = install(resolution->applications, request.allUsers, request.source);
     Reconcile(*view, run.applications);
-    for (const SelectionEntry& unknown : resolution.unknown) {
+    for (const SelectionEntry& unknown : resolution->unknown) {
         ApplicationReport skipped;
         skipped.name = unknown.name.empty() ? unknown.file : unknown.name;
         skipped.file = unknown.file;
@@ -346,15 +362,10 @@ int DownloadCommand(const InstallRequest& request) {
     if (!view) {
         return kExitNoCatalogue;
     }
-    const SelectionResolution resolution = ResolveSelection(view->tree, entries);
-    for (const std::string& line : SelectionProblemLines(resolution)) {
-        Say(line);
-    }
-    if (!resolution.ambiguous.empty()) {
-        return kExitUsage;
-    }
-    if (!resolution.unknown.empty() && !request.ignoreUnavailable) {
-        Say("Nada se ha copiado. Con --ignore-unavailable se copian las demás.");
+    const std::optional<SelectionResolution> resolution =
+        resolveEntries(*view, entries, request.ignoreUnavailable,
+                       "Nada se ha copiado. Con --ignore-unavailable se copian las demás.");
+    if (!resolution) {
         return kExitUsage;
     }
     if (!copyCatalogueFiles(*view, folder)) {
@@ -363,7 +374,7 @@ int DownloadCommand(const InstallRequest& request) {
     RunReport run;
     run.command = "download";
     run.lastGoodCatalogue = view->lastGoodCatalogue;
-    run.applications = DownloadToMirror(entriesOf(resolution.applications), folder,
+    run.applications = DownloadToMirror(entriesOf(resolution->applications), folder,
                                         platform::isTerminal(platform::StandardStream::Error));
     return finishRun(run, request.reportFile);
 }

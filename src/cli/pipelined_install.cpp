@@ -1,7 +1,7 @@
 #include "cli/pipelined_install.h"
 
-#include "catalogue_keys.h"
 #include "cli/output.h"
+#include "cli/store_view.h"
 #include "core/catalogue/signed_catalogue.h"
 #include "core/catalogue/signed_index.h"
 #include "core/catalogue/store_trust.h"
@@ -30,16 +30,8 @@ using report::ApplicationReport;
 using report::Outcome;
 using Clock = std::chrono::steady_clock;
 
-// The catalogue file that the console program keeps beside itself, as the window does.
-constexpr const char* kCatalogFileName = "bdzal12.json";
-
 double secondsBetween(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
-}
-
-std::string storeStatePath() {
-    const std::string folder = platform::storeDataFolder();
-    return folder.empty() ? std::string() : folder + "state.json";
 }
 
 // One downloaded application on its way to the installing thread.
@@ -275,8 +267,7 @@ std::vector<ApplicationReport> DownloadToMirror(const std::vector<TCatalogEntry>
         FillApplicationJob(jobs.append(), applications[index]);
         fetched.push_back(reports[index]);
     }
-    const CatalogueKeys keys(settings::kCatalogueKeys.begin(), settings::kCatalogueKeys.end());
-    StoreTrust trust(keys, storeStatePath());
+    StoreTrust trust(TrustedCatalogueKeys(), StoreStatePath());
     std::int32_t total = 0;
     std::int32_t completed = 0;
     std::int32_t installTotal = 0;
@@ -285,8 +276,7 @@ std::vector<ApplicationReport> DownloadToMirror(const std::vector<TCatalogEntry>
         DownloadSessionOptions sessionOptions;
         sessionOptions.handOverPause = std::chrono::milliseconds(0);
         DownloadSession session(jobs, {total, completed, installTotal}, host, sessionOptions);
-        session.start(
-            {&trust, settings::catalogUrl(), platform::programFolder() + kCatalogFileName}, folder);
+        session.start({&trust, settings::catalogUrl(), StoreCatalogPath()}, folder);
         host.runUntilHandedOn();
     }
     for (std::size_t i = 0; i < toFetch.size(); ++i) {
@@ -308,8 +298,7 @@ std::vector<ApplicationReport> RunPipelined(const std::vector<TCatalogEntry>& ap
     }
 
     const std::string downloadFolder = platform::prepareDownloadFolder(platform::temporaryFolder());
-    const CatalogueKeys keys(settings::kCatalogueKeys.begin(), settings::kCatalogueKeys.end());
-    StoreTrust trust(keys, storeStatePath());
+    StoreTrust trust(TrustedCatalogueKeys(), StoreStatePath());
     std::int32_t total = 0;
     std::int32_t completed = 0;
     std::int32_t installTotal = 0;
@@ -325,9 +314,7 @@ std::vector<ApplicationReport> RunPipelined(const std::vector<TCatalogEntry>& ap
         sessionOptions.mirror =
             options.source.empty() ? settings::installerSource() : options.source;
         DownloadSession session(jobs, {total, completed, installTotal}, host, sessionOptions);
-        session.start(
-            {&trust, settings::catalogUrl(), platform::programFolder() + kCatalogFileName},
-            downloadFolder);
+        session.start({&trust, settings::catalogUrl(), StoreCatalogPath()}, downloadFolder);
         host.runUntilHandedOn();
         installer.finish();
     }

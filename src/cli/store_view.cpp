@@ -5,6 +5,7 @@
 #include "core/catalogue/catalogue_fetch.h"
 #include "core/catalogue/catalogue_loader.h"
 #include "core/catalogue/selection_file.h"
+#include "core/catalogue/signed_index.h"
 #include "core/catalogue/store_trust.h"
 #include "core/inventory/installed_marks.h"
 #include "core/inventory/run_check.h"
@@ -17,21 +18,23 @@
 
 namespace quenvo::cli {
 
-namespace {
-
-// The window's name for the catalogue it keeps beside the program: both programs share it.
-constexpr const char* kCatalogFileName = "bdzal12.json";
-
-const CatalogueKeys& trustedKeys() {
+const CatalogueKeys& TrustedCatalogueKeys() {
     static const CatalogueKeys keys(settings::kCatalogueKeys.begin(),
                                     settings::kCatalogueKeys.end());
     return keys;
 }
 
-std::string storeStatePath() {
+std::string StoreStatePath() {
     const std::string folder = platform::storeDataFolder();
     return folder.empty() ? std::string() : folder + "state.json";
 }
+
+std::string StoreCatalogPath() {
+    // The window's name for the catalogue it keeps beside the program: both programs share it.
+    return platform::programFolder() + kCatalogueFileName;
+}
+
+namespace {
 
 // The installed programs as the registry lists them now. The window sorts them with the
 // user's collation; without a locale at hand, ASCII letter case is ignored.
@@ -49,7 +52,7 @@ std::vector<TInstalledProgram> readInventory() {
 // Loads the kept catalogue, hides the store's own category and marks what is installed.
 void loadAndMark(StoreView& view) {
     try {
-        const StoreTrust trust(trustedKeys(), view.statePath);
+        const StoreTrust trust(TrustedCatalogueKeys(), view.statePath);
         CatalogueWalkState walk;
         LoadCatalogue(view.tree, walk, trust.catalogueToLoad(view.catalogPath));
         if (view.tree.empty()) {
@@ -68,11 +71,11 @@ void loadAndMark(StoreView& view) {
 } // namespace
 
 void OpenStoreView(StoreView& view) {
-    view.catalogPath = platform::programFolder() + kCatalogFileName;
-    view.statePath = storeStatePath();
+    view.catalogPath = StoreCatalogPath();
+    view.statePath = StoreStatePath();
     view.lastGoodCatalogue = false;
     try {
-        StoreTrust(trustedKeys(), view.statePath)
+        StoreTrust(TrustedCatalogueKeys(), view.statePath)
             .fetchCatalogue(settings::catalogUrl(), view.catalogPath);
     } catch (const FetchError& error) {
         if (!LastGoodCatalogueNote(view.catalogPath)) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/catalogue/catalog_tree.h"
+#include "core/catalogue/catalogue_trust.h"
 #include "core/report/run_report.h"
 #include "core/state/store_state.h"
 
@@ -19,6 +20,13 @@ class NoCatalogueError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
+
+// The catalogue keys this build trusts (none: an unsigned build).
+const CatalogueKeys& TrustedCatalogueKeys();
+// The store's state file; empty when the system names no data folder.
+std::string StoreStatePath();
+// The catalogue file beside the program, as the window keeps it.
+std::string StoreCatalogPath();
 
 struct StoreView {
     // The catalogue file beside the program, as the window keeps it.
