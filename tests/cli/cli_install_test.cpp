@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <simdjson.h>
 #include <sstream>
 #include <string>

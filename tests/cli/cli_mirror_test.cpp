@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <map>
 #include <mutex>
 #include <simdjson.h>

@@ -9,6 +9,7 @@
 #include "support/sandbox.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <simdjson.h>
 #include <string>
 #include <vector>

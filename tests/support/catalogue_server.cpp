@@ -1,5 +1,7 @@
 #include "support/catalogue_server.h"
 
+#include <httplib.h>
+
 namespace quenvo::test {
 
 CatalogueServer::CatalogueServer() {

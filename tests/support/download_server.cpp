@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <httplib.h>
 #include <memory>
 #include <thread>
 

@@ -14,6 +14,10 @@
 #include <utility>
 #include <vector>
 
+namespace httplib {
+struct Request;
+}
+
 namespace quenvo::test {
 
 struct SeenRequest {

@@ -1,6 +1,7 @@
 #include "support/http_server.h"
 
 #include <chrono>
+#include <httplib.h>
 #include <stdexcept>
 
 namespace quenvo::test {

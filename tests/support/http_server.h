@@ -2,10 +2,15 @@
 // process, for the transfer tests. Handlers are cpp-httplib's.
 #pragma once
 
-#include <httplib.h>
 #include <memory>
 #include <string>
 #include <thread>
+
+// The library's header is costly to compile: only the tests that register handlers of their
+// own include it.
+namespace httplib {
+class Server;
+}
 
 namespace quenvo::test {
 

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <iterator>
 #include <string>
 #include <thread>

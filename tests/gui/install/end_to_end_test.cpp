@@ -17,6 +17,7 @@
 #include <QTest>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <optional>
 
 namespace quenvo {
