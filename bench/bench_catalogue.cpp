@@ -2,7 +2,7 @@
 //
 // Each measurement runs in a child process so that its peak memory is its own.
 // Usage: bench_catalogue [applications] [categories]
-#include "core/catalogue/catalogue_loader.h"
+#include "core/catalogue/catalogue_json.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "publish/publish.h"
 
-#include "core/catalogue/catalogue_loader.h"
+#include "core/catalogue/catalogue_json.h"
 #include "core/catalogue/catalogue_trust.h"
 #include "core/catalogue/signed_catalogue.h"
 #include "core/catalogue/signed_index.h"

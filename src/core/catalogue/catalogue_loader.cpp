@@ -1,5 +1,6 @@
 #include "core/catalogue/catalogue_loader.h"
 
+#include "core/catalogue/catalogue_json.h"
 #include "core/common/conversions.h"
 
 #include <array>

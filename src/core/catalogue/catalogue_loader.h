@@ -8,18 +8,10 @@
 #include "core/catalogue/catalog_tree.h"
 
 #include <cstdint>
-#include <memory>
-#include <optional>
-#include <simdjson.h>
+#include <stdexcept>
 #include <string>
 
 namespace quenvo {
-
-// A parsed document; the parser owns the memory the root element points into.
-struct JsonDocument {
-    std::unique_ptr<simdjson::dom::parser> Parser;
-    simdjson::dom::element Root;
-};
 
 // The working state of one walk.
 struct CatalogueWalkState {
@@ -34,14 +26,6 @@ class NullValueError : public std::runtime_error {
     NullValueError() : std::runtime_error("Cannot convert data from Null value") {}
 };
 
-// The parsed document of a file, or nothing when the file is missing, unreadable,
-// empty or not well-formed JSON. Nothing is reported.
-std::optional<JsonDocument> LoadJsonFile(const std::string& path);
-
-// The recursive walk that creates nodes and fills their records.
-void WalkCatalogue(CatalogTree& tree, CatalogueWalkState& state, simdjson::dom::element value,
-                   bool topLevel);
-
 // Rebuilds the tree from the catalogue file and expands every node. A file that gives no
 // document, or whose top level is not an object, leaves the tree empty. A value that
 // cannot be read raises; the nodes made so far then stay, not expanded.
@@ -49,8 +33,5 @@ void LoadCatalogue(CatalogTree& tree, CatalogueWalkState& state, const std::stri
 
 // Hides the first category, and with it its applications.
 void HideFirstCategory(CatalogTree& tree);
-
-// The text of a scalar: strings unchanged, numbers as their decimal text, "True"/"False".
-std::string ScalarText(simdjson::dom::element value);
 
 } // namespace quenvo

@@ -1,6 +1,6 @@
 #include "core/state/store_state.h"
 
-#include "core/catalogue/catalogue_loader.h"
+#include "core/catalogue/catalogue_json.h"
 #include "core/common/file_replacement.h"
 #include "core/common/json_text.h"
 #include "platform/clock.h"
