@@ -1,5 +1,6 @@
 // The catalogue document as JSON: a file parsed into a document, and the walk over its
-// values. Apart from the loader's callers: the JSON library's header is costly to compile.
+// values. Kept out of catalogue_loader.h, which the windows include: the JSON library's
+// header is costly to compile.
 #pragma once
 
 #include "core/catalogue/catalogue_loader.h"
