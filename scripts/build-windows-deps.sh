@@ -162,7 +162,18 @@ for h in wintab.h pktdef.h; do
 done
 
 log "Qt base"
-cmake -S "$qt_src" -B qt-build "${common[@]}" \
+# Widgets and text features the store never shows (graphics view, MDI, wizard, calendar and
+# date editors, undo, the colour, font and input dialogs, ODF, Markdown and PDF writing) are
+# left out: about a tenth less of Qt to compile, and nothing the store or its tests use.
+qt_unused=(graphicsview mdiarea wizard calendarwidget datetimeedit undocommand undostack
+  undogroup undoview textodfwriter textmarkdownreader textmarkdownwriter pdf dial lcdnumber
+  keysequenceedit fontcombobox fontdialog colordialog errormessage inputdialog splashscreen
+  syntaxhighlighter)
+qt_off=()
+for feature in "${qt_unused[@]}"; do
+  qt_off+=("-DFEATURE_$feature=OFF")
+done
+cmake -S "$qt_src" -B qt-build "${common[@]}" "${qt_off[@]}" \
   -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
   -DBUILD_SHARED_LIBS=ON -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
   -DQT_BUILD_BENCHMARKS=OFF -DFEATURE_pkg_config=OFF \
