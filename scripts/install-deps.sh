@@ -35,7 +35,7 @@ if [[ ${1:-} == --sources ]]; then
 fi
 
 packages=(
-  build-essential cmake pkg-config clang libclang-rt-14-dev
+  build-essential cmake pkg-config clang libclang-rt-14-dev lld
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libcurl4-openssl-dev libsimdjson-dev libzip-dev zip
   libcpp-httplib-dev libgtest-dev googletest libcli11-dev
