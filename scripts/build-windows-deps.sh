@@ -163,11 +163,12 @@ done
 
 log "Qt base"
 # Widgets and text features the store never shows (graphics view, MDI, wizard, calendar and
-# date editors, undo, the colour, font and input dialogs, ODF, Markdown and PDF writing) are
-# left out: about a tenth less of Qt to compile, and nothing the store or its tests use.
+# date editors, undo, the colour and font dialogs, ODF, Markdown and PDF writing) are left
+# out: about a tenth less of Qt to compile, and nothing the store or its tests use. The input
+# dialog stays: the Vista style includes its header whatever the features say.
 qt_unused=(graphicsview mdiarea wizard calendarwidget datetimeedit undocommand undostack
   undogroup undoview textodfwriter textmarkdownreader textmarkdownwriter pdf dial lcdnumber
-  keysequenceedit fontcombobox fontdialog colordialog errormessage inputdialog splashscreen
+  keysequenceedit fontcombobox fontdialog colordialog errormessage splashscreen
   syntaxhighlighter)
 qt_off=()
 for feature in "${qt_unused[@]}"; do
