@@ -4,7 +4,6 @@
 // restart; the exit code, the report, the state file and what the catalogue lists afterwards.
 #include "cli/cli_process.h"
 #include "core/catalogue/selection_file.h"
-#include "platform/sha256.h"
 #include "support/http_server.h"
 #include "support/run_capture.h"
 #include "support/sandbox.h"
@@ -24,13 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int ExitStatus(int code) {
-    return code & 0xFF;
-}
-
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
+using test::Contains;
+using test::ExitStatus;
+using test::Sha256Of;
 
 struct Outcome {
     std::string name;
@@ -83,12 +78,6 @@ std::string StateFile(const test::Sandbox& sandbox) {
         }
     }
     return {};
-}
-
-std::string Sha256Of(const std::string& bytes) {
-    platform::Sha256 sum;
-    sum.update(bytes.data(), bytes.size());
-    return sum.finishHex();
 }
 
 class CliInstallTest : public test::SandboxTest {

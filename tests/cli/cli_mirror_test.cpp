@@ -2,7 +2,6 @@
 // server sends, a second fill that asks it for nothing, and a mirror that lacks a file or
 // holds a wrong one, where the catalogue's address serves it instead and the report says so.
 #include "cli/cli_process.h"
-#include "platform/sha256.h"
 #include "support/http_server.h"
 #include "support/sandbox.h"
 #include "support/zip_maker.h"
@@ -21,11 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Sha256Of(const std::string& bytes) {
-    platform::Sha256 sum;
-    sum.update(bytes.data(), bytes.size());
-    return sum.finishHex();
-}
+using test::Sha256Of;
 
 struct Package {
     std::string name;
@@ -59,7 +54,7 @@ struct ReportedApplication {
     std::string mirrorNote;
 };
 
-std::map<std::string, ReportedApplication> ReadReport(const std::string& path) {
+std::map<std::string, ReportedApplication> ReadReportedApplications(const std::string& path) {
     simdjson::dom::parser parser;
     simdjson::dom::element root;
     std::map<std::string, ReportedApplication> applications;
@@ -146,12 +141,13 @@ TEST_F(CliMirrorTest, AMirrorIsFilledOnceAndServesTheInstallationsUnlessItsFileF
     ASSERT_EQ(again.exitCode, 0) << again.error;
     EXPECT_EQ(bodiesSent("visor.zip"), 1);
     EXPECT_EQ(bodiesSent("tool.exe"), 1);
-    EXPECT_EQ(ReadReport(sandbox.path("again.json"))["tool.exe"].outcome, "downloaded");
+    EXPECT_EQ(ReadReportedApplications(sandbox.path("again.json"))["tool.exe"].outcome,
+              "downloaded");
 
     const test::CliRun fromMirror = cli.run({"install", "--source", mirror, "--report",
                                              sandbox.path("first.json"), "visor.zip", "tool.exe"});
     ASSERT_EQ(fromMirror.exitCode, 0) << fromMirror.error;
-    for (const auto& [file, application] : ReadReport(sandbox.path("first.json"))) {
+    for (const auto& [file, application] : ReadReportedApplications(sandbox.path("first.json"))) {
         EXPECT_EQ(application.outcome, "installed") << file;
         EXPECT_EQ(application.source, "mirror") << file;
     }
@@ -164,7 +160,7 @@ TEST_F(CliMirrorTest, AMirrorIsFilledOnceAndServesTheInstallationsUnlessItsFileF
     const test::CliRun fallback = cli.run({"install", "--source", mirror + "/", "--report",
                                            sandbox.path("second.json"), "visor.zip", "tool.exe"});
     ASSERT_EQ(fallback.exitCode, 0) << fallback.error;
-    auto report = ReadReport(sandbox.path("second.json"));
+    auto report = ReadReportedApplications(sandbox.path("second.json"));
     for (const char* file : {"visor.zip", "tool.exe"}) {
         EXPECT_EQ(report[file].outcome, "installed") << file;
         EXPECT_EQ(report[file].source, "origin") << file;

@@ -1,5 +1,7 @@
 #include "cli/cli_process.h"
 
+#include "platform/sha256.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -138,6 +140,20 @@ CliRun CliProcess::run(const std::vector<std::string>& arguments) const {
     result.output = ReadFile(outPath);
     result.error = ReadFile(errPath);
     return result;
+}
+
+int ExitStatus(int code) {
+    return code & 0xFF;
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+std::string Sha256Of(const std::string& bytes) {
+    platform::Sha256 sum;
+    sum.update(bytes.data(), bytes.size());
+    return sum.finishHex();
 }
 
 } // namespace quenvo::test

@@ -39,4 +39,13 @@ class CliProcess {
     const Sandbox& sandbox_;
 };
 
+// A POSIX exit status keeps the code's low 8 bits: 1618 arrives as 82, 3010 as 194. Windows
+// keeps the whole code.
+int ExitStatus(int code);
+
+bool Contains(const std::string& text, const std::string& part);
+
+// Lower-case hexadecimal, as the catalogue and the reports write a sum.
+std::string Sha256Of(const std::string& bytes);
+
 } // namespace quenvo::test

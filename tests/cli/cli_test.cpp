@@ -17,11 +17,8 @@
 namespace quenvo {
 namespace {
 
-// A POSIX exit status keeps the code's low 8 bits: 1618 arrives as 82, 3010 as 194. Windows
-// keeps the whole code.
-int ExitStatus(int code) {
-    return code & 0xFF;
-}
+using test::Contains;
+using test::ExitStatus;
 
 struct App {
     std::string Name;
@@ -121,10 +118,6 @@ class CliTest : public test::SandboxTest {
     test::HttpServer::Kind kind_ = test::HttpServer::Kind::Plain;
     std::unique_ptr<test::HttpServer> server_;
 };
-
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 TEST_F(CliTest, HelpAndVersionGoToStandardOutput) {
     const test::CliRun help = cli.run({"--help"});

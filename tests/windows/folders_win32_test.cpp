@@ -13,10 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path pathOf(const std::string& text) {
-    return fs::path(platform::win32::widen(text));
-}
-
 using FoldersWin32Test = test::SandboxTest;
 
 TEST_F(FoldersWin32Test, FixedFolders) {
@@ -43,7 +39,7 @@ TEST_F(FoldersWin32Test, TheTempVariableInAnyLetterCase) {
 
 TEST_F(FoldersWin32Test, TheDownloadFolder) {
     const std::string temporary = sandbox.path("T\xc3\xa9mp");
-    fs::create_directories(pathOf(temporary));
+    fs::create_directories(test::PathOf(temporary));
     const std::string folder = platform::prepareDownloadFolder(temporary);
     EXPECT_EQ(folder, temporary + "\\filesdw_007\\");
     EXPECT_TRUE(platform::folderExists(folder));
@@ -52,8 +48,8 @@ TEST_F(FoldersWin32Test, TheDownloadFolder) {
 
     // A file holding the name: another folder beside it.
     const std::string other = sandbox.path("other");
-    fs::create_directories(pathOf(other));
-    std::ofstream(pathOf(other + "\\filesdw_007")) << "planted";
+    fs::create_directories(test::PathOf(other));
+    std::ofstream(test::PathOf(other + "\\filesdw_007")) << "planted";
     const std::string fresh = platform::prepareDownloadFolder(other);
     EXPECT_NE(fresh, other + "\\filesdw_007\\");
     EXPECT_TRUE(fresh.starts_with(other + "\\filesdw_007.")) << fresh;
@@ -78,15 +74,15 @@ TEST_F(FoldersWin32Test, DeletingATree) {
     sandbox.write("filesdw_007\\sub \xc3\xb1\\b.zip", "b");
     sandbox.write("filesdw_007\\sub \xc3\xb1\\deeper\\c.txt", "c");
     const std::string readOnly = sandbox.write("filesdw_007\\locked.txt", "r");
-    SetFileAttributesW(pathOf(readOnly).c_str(), FILE_ATTRIBUTE_READONLY);
+    SetFileAttributesW(test::PathOf(readOnly).c_str(), FILE_ATTRIBUTE_READONLY);
     const std::string outside = sandbox.write("outside.txt", "keep");
     platform::deleteFolderTree(root + "\\");
-    EXPECT_FALSE(fs::exists(pathOf(root)));
+    EXPECT_FALSE(fs::exists(test::PathOf(root)));
     EXPECT_EQ(test::ReadFile(outside), "keep");
     // Nothing there: nothing happens.
     platform::deleteFolderTree(root);
     platform::deleteFolderTree(outside);
-    EXPECT_TRUE(fs::exists(pathOf(outside)));
+    EXPECT_TRUE(fs::exists(test::PathOf(outside)));
 }
 
 } // namespace

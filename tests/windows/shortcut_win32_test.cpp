@@ -18,12 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path pathOf(const std::string& text) {
-    return fs::path(platform::win32::widen(text));
-}
-
 std::string readBytes(const std::string& path) {
-    std::ifstream in(pathOf(path), std::ios::binary);
+    std::ifstream in(test::PathOf(path), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
@@ -37,10 +33,10 @@ class ShortcutWin32Test : public ::testing::Test {
         // Real files: the shell resolves the target when it saves a link.
         program = artifacts + "Programas Port\xc3\xa1tiles\\Tool\\Tool.exe";
         folder = artifacts + "Programas Port\xc3\xa1tiles\\Tool";
-        fs::create_directories(pathOf(folder));
-        std::ofstream(pathOf(program), std::ios::binary) << "MZ";
+        fs::create_directories(test::PathOf(folder));
+        std::ofstream(test::PathOf(program), std::ios::binary) << "MZ";
         for (const char* sub : {"com", "ours", "desktop"}) {
-            fs::create_directories(pathOf(artifacts + sub));
+            fs::create_directories(test::PathOf(artifacts + sub));
         }
     }
     std::string artifacts;
@@ -61,13 +57,14 @@ TEST_F(ShortcutWin32Test, ComAndOurWriterSaveTheSameSettings) {
 
         const auto bytes = formats::buildShellLink({program, c.arguments, folder});
         ASSERT_TRUE(bytes) << c.name;
-        std::ofstream(pathOf(artifacts + "ours\\" + c.name + ".lnk"), std::ios::binary) << *bytes;
+        std::ofstream(test::PathOf(artifacts + "ours\\" + c.name + ".lnk"), std::ios::binary)
+            << *bytes;
     }
 }
 
 TEST_F(ShortcutWin32Test, SavingReplacesAnOlderLink) {
     const std::string link = artifacts + "com\\Replaced.lnk";
-    std::ofstream(pathOf(link), std::ios::binary) << std::string(5000, 'x');
+    std::ofstream(test::PathOf(link), std::ios::binary) << std::string(5000, 'x');
     ASSERT_TRUE(platform::saveShortcut(link, program, "", folder));
     const std::string bytes = readBytes(link);
     EXPECT_EQ(bytes.substr(0, 4), std::string("L\0\0\0", 4));
@@ -85,10 +82,10 @@ TEST_F(ShortcutWin32Test, TheDesktopShortcutGoesIntoTheRegisteredDesktop) {
     const std::string desktop = platform::desktopFolder();
     EXPECT_EQ(desktop, artifacts + "desktop");
     install::CreateDesktopShortcut(desktop, program, "Tool", "", folder);
-    EXPECT_TRUE(fs::is_regular_file(pathOf(artifacts + "desktop\\Tool.lnk")));
+    EXPECT_TRUE(fs::is_regular_file(test::PathOf(artifacts + "desktop\\Tool.lnk")));
     // An empty desktop saves nothing.
     install::CreateDesktopShortcut("", program, "Nowhere", "", folder);
-    EXPECT_FALSE(fs::exists(pathOf(artifacts + "desktop\\Nowhere.lnk")));
+    EXPECT_FALSE(fs::exists(test::PathOf(artifacts + "desktop\\Nowhere.lnk")));
     test::WritableKey key(HKEY_CURRENT_USER, shellFolders, KEY_WOW64_64KEY);
     key.text(L"Desktop", platform::win32::widen(saved));
 }

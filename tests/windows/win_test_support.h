@@ -1,11 +1,12 @@
-// Helpers of the Windows tests: registry keys the tests write and remove, and the
-// folders the test script hands over.
+// Helpers of the Windows tests: registry keys the tests write and remove, UTF-8 paths, and
+// the folders the test script hands over.
 #pragma once
 
 #include "platform/win32/wide_text.h"
 
 #include <windows.h>
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -51,6 +52,11 @@ inline void DeleteKeyTree(HKEY root, const std::wstring& parent, const std::wstr
         RegDeleteTreeW(key, name.c_str());
         RegCloseKey(key);
     }
+}
+
+// A UTF-8 path as the file system's wide-character one.
+inline std::filesystem::path PathOf(const std::string& text) {
+    return {platform::win32::widen(text)};
 }
 
 // An environment variable of this process as UTF-8; empty when it is not set.

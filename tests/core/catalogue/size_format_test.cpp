@@ -1,4 +1,5 @@
 #include "core/catalogue/size_format.h"
+#include "support/byte_units.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -7,10 +8,10 @@
 namespace quenvo {
 namespace {
 
-constexpr std::int64_t KB = 1024;
-constexpr std::int64_t MB = KB * 1024;
-constexpr std::int64_t GB = MB * 1024;
-constexpr std::int64_t TB = GB * 1024;
+using test::GB;
+using test::KB;
+using test::MB;
+using test::TB;
 
 struct SizeCase {
     std::int64_t Bytes;

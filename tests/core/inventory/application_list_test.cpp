@@ -11,7 +11,7 @@
 namespace quenvo {
 namespace {
 
-struct App {
+struct ListedApp {
     std::string Name;
     std::string Latest;
 };
@@ -19,7 +19,7 @@ struct App {
 // The store's own hidden category, then two of applications, marked against `inventory`.
 CatalogTree MarkedCatalogue(const std::vector<TInstalledProgram>& inventory) {
     CatalogTree tree;
-    const std::vector<std::pair<std::string, std::vector<App>>> categories = {
+    const std::vector<std::pair<std::string, std::vector<ListedApp>>> categories = {
         {"Quenvo", {{"Quenvo", "1.3"}}},
         {"Utilidades", {{"Editor", "3.0"}, {"Compresor", "23.01"}, {"Nuevo", "1.0"}}},
         {"Multimedia", {{"Reproductor", "3.0.20"}, {"Sonido", "2.1"}, {"Visor", "5"}}},
@@ -27,7 +27,7 @@ CatalogTree MarkedCatalogue(const std::vector<TInstalledProgram>& inventory) {
     for (const auto& [name, apps] : categories) {
         CatalogNode* category = tree.addChild(nullptr);
         category->Entry.Name = name;
-        for (const App& app : apps) {
+        for (const ListedApp& app : apps) {
             TCatalogEntry& entry = tree.addChild(category)->Entry;
             entry.Name = app.Name;
             entry.SearchName = app.Name;
@@ -42,14 +42,14 @@ CatalogTree MarkedCatalogue(const std::vector<TInstalledProgram>& inventory) {
     return tree;
 }
 
-const std::vector<TInstalledProgram> kInventory = {
+const std::vector<TInstalledProgram> kListInventory = {
     {"Quenvo", "", "1.2", "", ""},        {"Editor de Texto", "", "2.9.9", "", ""},
     {"Compresor 7", "", "23.01", "", ""}, {"Reproductor", "", "3.0.9", "", ""},
     {"Sonido", "", "2.0", "", ""},        {"Visor", "", "", "", ""},
 };
 
 TEST(ApplicationListTest, EveryOfferedApplicationWithItsState) {
-    const CatalogTree tree = MarkedCatalogue(kInventory);
+    const CatalogTree tree = MarkedCatalogue(kListInventory);
     StoreState state;
     // Sonido's 2.1 is skipped: installed, not offered.
     state.applications["Sonido"].skippedVersion = "2.1";
@@ -81,7 +81,7 @@ TEST(ApplicationListTest, EveryOfferedApplicationWithItsState) {
 }
 
 TEST(ApplicationListTest, TheJsonHasEnglishKeysAndStates) {
-    const CatalogTree tree = MarkedCatalogue(kInventory);
+    const CatalogTree tree = MarkedCatalogue(kListInventory);
     const std::string json = ApplicationListJson(ListApplications(tree, {}), true);
     simdjson::dom::parser parser;
     simdjson::dom::element root;
@@ -111,7 +111,7 @@ TEST(ApplicationListTest, TheJsonHasEnglishKeysAndStates) {
 }
 
 TEST(ApplicationListTest, TheTextGroupsByCategoryInSpanish) {
-    const CatalogTree tree = MarkedCatalogue(kInventory);
+    const CatalogTree tree = MarkedCatalogue(kListInventory);
     const std::string text = ApplicationListText(ListApplications(tree, {}));
     EXPECT_EQ(text, "Utilidades\n"
                     "  Editor (Editor_setup.exe): 3.0; instalada 2.9.9, actualización disponible\n"

@@ -9,7 +9,7 @@
 namespace quenvo {
 namespace {
 
-struct App {
+struct MarkedApp {
     std::string SearchName;
     std::string SizeBytes = "1024";
     std::string Flag1 = "1";
@@ -18,7 +18,7 @@ struct App {
 
 // Category "Quenvo" (hidden in the store, still walked) holding the first application,
 // category "Apps" holding the rest.
-void fill(CatalogTree& tree, const std::vector<App>& apps) {
+void fill(CatalogTree& tree, const std::vector<MarkedApp>& apps) {
     CatalogNode* categories[] = {tree.addChild(nullptr), tree.addChild(nullptr)};
     categories[0]->Entry.Name = "Quenvo";
     categories[1]->Entry.Name = "Apps";
@@ -44,7 +44,7 @@ std::vector<std::string> marks(const CatalogTree& tree) {
     return out;
 }
 
-const std::vector<TInstalledProgram> kInventory = {
+const std::vector<TInstalledProgram> kMarkInventory = {
     {"Foo Viewer", "Foo Inc", "2.1", "", ""},
     {"Foo Viewer Pro", "Foo Inc", "3.0", "", ""},
     {"\xC3\x91"
@@ -78,7 +78,7 @@ TEST(MarkInstalledTest, Cases) {
     for (const Case& c : cases) {
         CatalogTree tree;
         fill(tree, {{"quenvo"}, {c.Key}});
-        MarkInstalled(tree, kInventory, '.');
+        MarkInstalled(tree, kMarkInventory, '.');
         EXPECT_EQ(marks(tree), (std::vector<std::string>{"[cat]", "si|si (1.2)|1024 bytes", "[cat]",
                                                          c.Expected}))
             << c.What;
@@ -97,7 +97,7 @@ TEST(MarkInstalledTest, ABadSizeStopsThePassThere) {
     CatalogTree tree;
     fill(tree, {{"foo", "10"}, {"viewer", "12a"}, {"viewer", "20"}});
     try {
-        MarkInstalled(tree, kInventory, '.');
+        MarkInstalled(tree, kMarkInventory, '.');
         FAIL() << "no error";
     } catch (const InvalidIntegerError& error) {
         EXPECT_STREQ(error.what(), "\"12a\" is an invalid integer");
@@ -137,7 +137,7 @@ TEST(FormatSizeTest, Thresholds) {
 
 TEST(CountStoreUpdatesTest, OneQuestionPerStoreEntryWithAnotherVersion) {
     struct Case {
-        std::vector<App> Apps;
+        std::vector<MarkedApp> Apps;
         int Expected;
     };
     const std::vector<Case> cases = {

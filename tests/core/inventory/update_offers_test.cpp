@@ -9,7 +9,7 @@
 namespace quenvo {
 namespace {
 
-struct App {
+struct OfferedApp {
     std::string Name;
     std::string Latest;
     std::string File = Name + "_setup.exe";
@@ -17,14 +17,15 @@ struct App {
 
 // The store's own hidden category first, then "Apps" with the applications given; marked
 // against `inventory` as the reconciliation does.
-class Catalogue {
+class OfferCatalogue {
   public:
-    Catalogue(const std::vector<App>& apps, const std::vector<TInstalledProgram>& inventory) {
+    OfferCatalogue(const std::vector<OfferedApp>& apps,
+                   const std::vector<TInstalledProgram>& inventory) {
         CatalogNode* store = tree.addChild(nullptr);
         tree.addChild(store)->Entry = entry({"Quenvo", "1.3"});
         tree.setVisible(*store, false);
         apps_ = tree.addChild(nullptr);
-        for (const App& app : apps) {
+        for (const OfferedApp& app : apps) {
             tree.addChild(apps_)->Entry = entry(app);
         }
         tree.expandAll();
@@ -37,7 +38,7 @@ class Catalogue {
     CatalogTree tree;
 
   private:
-    static TCatalogEntry entry(const App& app) {
+    static TCatalogEntry entry(const OfferedApp& app) {
         TCatalogEntry entry;
         entry.Name = app.Name;
         entry.SearchName = app.Name;
@@ -67,7 +68,7 @@ std::vector<std::string> describe(const CatalogTree& tree, const UpdateOffers& o
 }
 
 // Installed programs at several versions, the catalogue listing others.
-const std::vector<TInstalledProgram> kInventory = {
+const std::vector<TInstalledProgram> kOfferInventory = {
     {"Quenvo", "", "1.2", "", ""},           {"Editor 2.9.9", "", "2.9.9", "", ""},
     {"Navegante", "", "118.0.1", "", ""},    {"Compresor", "", "23.01", "", ""},
     {"Lector", "", "2.0", "", ""},           {"Reproductor", "", "3.0.9", "", ""},
@@ -75,14 +76,14 @@ const std::vector<TInstalledProgram> kInventory = {
     {"Notas", "", "1.0-rc1", "", ""},
 };
 
-const std::vector<App> kApps = {
+const std::vector<OfferedApp> kApps = {
     {"Editor", "3.0"},         {"Navegante", "118.0.2"}, {"Compresor", "23.01"}, {"Lector", "1.9"},
     {"Reproductor", "3.0.20"}, {"Misterio", "5.0"},      {"Terminal", "1.18"},   {"Notas", "1.0"},
     {"Nuevo", "1.0"},          {"Sonido", "2.0 (x64)"},
 };
 
 TEST(UpdateOffersTest, TheReconciliationWritesTheInstalledVersion) {
-    Catalogue catalogue(kApps, kInventory);
+    OfferCatalogue catalogue(kApps, kOfferInventory);
     EXPECT_EQ(catalogue.app(0).Entry.CurrentVersion, "2.9.9");
     EXPECT_EQ(catalogue.app(0).Entry.Installed, "si (2.9.9)");
     EXPECT_EQ(catalogue.app(6).Entry.CurrentVersion, "");
@@ -92,7 +93,7 @@ TEST(UpdateOffersTest, TheReconciliationWritesTheInstalledVersion) {
 }
 
 TEST(UpdateOffersTest, OnlyANewerCatalogueVersionOfAKnownInstalledVersionIsOffered) {
-    Catalogue catalogue(kApps, kInventory);
+    OfferCatalogue catalogue(kApps, kOfferInventory);
     const UpdateOffers offers = AssessUpdates(catalogue.tree, StoreState{});
     EXPECT_EQ(describe(catalogue.tree, offers),
               (std::vector<std::string>{
@@ -111,7 +112,7 @@ TEST(UpdateOffersTest, OnlyANewerCatalogueVersionOfAKnownInstalledVersionIsOffer
 }
 
 TEST(UpdateOffersTest, TheCommandTicksExactlyTheShownUpdates) {
-    Catalogue catalogue(kApps, kInventory);
+    OfferCatalogue catalogue(kApps, kOfferInventory);
     const UpdateOffers offers = AssessUpdates(catalogue.tree, StoreState{});
     // Ticks from before are cleared, also hidden ones.
     catalogue.tree.setCheckState(catalogue.app(2), CheckState::Checked);
@@ -141,14 +142,14 @@ TEST(UpdateOffersTest, TheCommandTicksExactlyTheShownUpdates) {
 }
 
 TEST(UpdateOffersTest, AllUpdatesTickedMakeTheCategoryTicked) {
-    Catalogue catalogue({{"Editor", "3.0"}, {"Navegante", "119"}}, kInventory);
+    OfferCatalogue catalogue({{"Editor", "3.0"}, {"Navegante", "119"}}, kOfferInventory);
     SelectUpdates(catalogue.tree, AssessUpdates(catalogue.tree, StoreState{}));
     EXPECT_EQ(catalogue.category().checkState(), CheckState::Checked);
 }
 
 // A run installs Editor 3.0; its setup program leaves the uninstall entry at 2.9.9.
 TEST(UpdateOffersTest, AnInstallationWithoutEffectIsNotOfferedAgainUntilAnotherVersion) {
-    Catalogue run(kApps, kInventory);
+    OfferCatalogue run(kApps, kOfferInventory);
     JobList jobs;
     const auto addJob = [&jobs](const std::string& name, const std::string& file,
                                 const std::string& status) {
@@ -191,8 +192,8 @@ TEST(UpdateOffersTest, AnInstallationWithoutEffectIsNotOfferedAgainUntilAnotherV
         {"updated since", "3.0", "Editor_setup.exe", "3.0", "Editor:-"},
     };
     for (const Case& c : cases) {
-        Catalogue next({{"Editor", c.Latest, c.File}},
-                       {{"Editor " + c.Installed, "", c.Installed, "", ""}});
+        OfferCatalogue next({{"Editor", c.Latest, c.File}},
+                            {{"Editor " + c.Installed, "", c.Installed, "", ""}});
         EXPECT_EQ(describe(next.tree, AssessUpdates(next.tree, state))[1], c.Expected) << c.What;
     }
 }
@@ -202,7 +203,7 @@ TEST(UpdateOffersTest, AnInstallationThatTookEffectStaysOffered) {
     state.applications["Editor"].lastInstall = InstallRecord{"Editor_setup.exe", "3.0", "3.0"};
     state.applications["Navegante"].lastInstall =
         InstallRecord{"Navegante_setup.exe", "118.0.2", ""};
-    Catalogue catalogue({{"Editor", "3.0"}, {"Navegante", "118.0.2"}}, kInventory);
+    OfferCatalogue catalogue({{"Editor", "3.0"}, {"Navegante", "118.0.2"}}, kOfferInventory);
     EXPECT_EQ(describe(catalogue.tree, AssessUpdates(catalogue.tree, state)),
               (std::vector<std::string>{
                   "Quenvo:actualizable:Actualización disponible: 1.2 → 1.3",
@@ -212,7 +213,7 @@ TEST(UpdateOffersTest, AnInstallationThatTookEffectStaysOffered) {
 }
 
 TEST(UpdateOffersTest, SkipAndHoldAndTheirUndo) {
-    Catalogue catalogue(kApps, kInventory);
+    OfferCatalogue catalogue(kApps, kOfferInventory);
     StoreState state;
     const TCatalogEntry& editor = catalogue.app(0).Entry;
     const TCatalogEntry& navegante = catalogue.app(1).Entry;
@@ -243,7 +244,7 @@ TEST(UpdateOffersTest, SkipAndHoldAndTheirUndo) {
     EXPECT_EQ(CountShownUpdates(offers), 2);
 
     // A skipped version no longer counts once the catalogue lists another one.
-    Catalogue later({{"Editor", "3.1"}}, kInventory);
+    OfferCatalogue later({{"Editor", "3.1"}}, kOfferInventory);
     EXPECT_EQ(AssessUpdates(later.tree, state).at(&later.app(0)).status, UpdateStatus::Available);
 
     ApplyUpdateChoice(state, editor, UpdateChoice::Resume);

@@ -1,4 +1,5 @@
 #include "core/jobs/transfer_progress.h"
+#include "support/byte_units.h"
 
 #include <chrono>
 #include <cmath>
@@ -12,8 +13,8 @@ namespace {
 
 using std::chrono::milliseconds;
 
-constexpr std::int64_t KB = 1024;
-constexpr std::int64_t MB = KB * 1024;
+using test::KB;
+using test::MB;
 
 // One report: bytes done of the total, at a time in milliseconds.
 struct Report {

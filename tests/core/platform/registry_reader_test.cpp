@@ -11,7 +11,7 @@ namespace {
 using platform::RegistryRoot;
 using platform::RegistryView;
 
-constexpr const char* kHeader = "WINE REGISTRY Version 2\n";
+constexpr const char* kRegistryHeader = "WINE REGISTRY Version 2\n";
 constexpr const char* kShellFolders =
     "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\Shell Folders]\n";
 
@@ -21,11 +21,11 @@ class RegistryReaderTest : public test::SandboxTest {
 };
 
 TEST_F(RegistryReaderTest, RootsKeysAndValues) {
-    sandbox.write("prefix/system.reg", std::string(kHeader) +
+    sandbox.write("prefix/system.reg", std::string(kRegistryHeader) +
                                            "[Software\\\\Vendor\\\\App]\n\"Where\"=\"machine\"\n"
                                            "\"Count\"=dword:00000002\n[Software\\\\Vendor\\\\B]\n");
-    sandbox.write("prefix/user.reg",
-                  std::string(kHeader) + "[Software\\\\Vendor\\\\App]\n\"Where\"=\"user\"\n");
+    sandbox.write("prefix/user.reg", std::string(kRegistryHeader) +
+                                         "[Software\\\\Vendor\\\\App]\n\"Where\"=\"user\"\n");
     const auto registry = platform::createRegistryReader();
 
     registry->setRoot(RegistryRoot::LocalMachine);
@@ -52,11 +52,11 @@ TEST_F(RegistryReaderTest, RootsKeysAndValues) {
 }
 
 TEST_F(RegistryReaderTest, EachFileIsReadOncePerReader) {
-    sandbox.write("prefix/system.reg", std::string(kHeader) + "[A]\n\"v\"=\"first\"\n");
+    sandbox.write("prefix/system.reg", std::string(kRegistryHeader) + "[A]\n\"v\"=\"first\"\n");
     const auto registry = platform::createRegistryReader();
     registry->setRoot(RegistryRoot::LocalMachine);
     ASSERT_TRUE(registry->openKeyReadOnly("A", RegistryView::Default));
-    sandbox.write("prefix/system.reg", std::string(kHeader) + "[A]\n\"v\"=\"second\"\n");
+    sandbox.write("prefix/system.reg", std::string(kRegistryHeader) + "[A]\n\"v\"=\"second\"\n");
     ASSERT_TRUE(registry->openKeyReadOnly("A", RegistryView::Default));
     EXPECT_EQ(registry->readString("v"), "first");
     const auto fresh = platform::createRegistryReader();
@@ -79,7 +79,7 @@ TEST_F(RegistryReaderTest, DesktopFolder) {
         {"", ""},
     };
     for (const auto& [body, expected] : cases) {
-        sandbox.write("prefix/user.reg", kHeader + body);
+        sandbox.write("prefix/user.reg", kRegistryHeader + body);
         EXPECT_EQ(platform::desktopFolder(), expected) << body;
     }
     std::filesystem::remove(sandbox.path("prefix/user.reg"));
