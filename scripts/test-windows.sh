@@ -222,5 +222,8 @@ if [[ -e $installed ]]; then
   find "$installed"
   exit 1
 fi
-! grep -q '"DisplayName"="Quenvo"' "$WINEPREFIX/system.reg"
+if grep -q '"DisplayName"="Quenvo"' "$WINEPREFIX/system.reg"; then
+  echo "the store's uninstall entry is left behind after uninstalling" >&2
+  exit 1
+fi
 echo "== Windows tests passed"
