@@ -24,7 +24,7 @@ if command -v ccache >/dev/null; then
 fi
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DQUENVO_WINDOWS_DEPS="$deps" -DCMAKE_BUILD_TYPE=Release -DQUENVO_BUILD_BENCH=OFF \
-  -DQUENVO_WERROR="${QUENVO_WERROR:-OFF}" "${launcher[@]}"
+  -DQUENVO_WERROR="${QUENVO_WERROR:-OFF}" -DQUENVO_UNITY_TESTS=ON "${launcher[@]}"
 cmake --build "$build" -j2
 root=$(cd "$build" && pwd)
 bin=$root/bin
