@@ -242,10 +242,6 @@ void TForm1::layoutAnchoredControls() {
 
 namespace {
 
-QPixmap picture(const char* name) {
-    return QPixmap(QStringLiteral(":/images/") + QLatin1String(name));
-}
-
 // The locale's decimal separator; one that is not a single ASCII character (which the
 // formatters cannot carry) falls back to a point.
 char localeDecimalSeparator() {
@@ -272,9 +268,9 @@ void setPixelFont(QWidget* widget, int designHeight, bool bold) {
 } // namespace
 
 void TForm1::applyDesign() {
-    setWindowIcon(QIcon(picture("store_logo.png")));
-    ui_->Image1->setPixmap(picture("store_logo.png"));
-    ui_->Image2->setPixmap(picture("community_banner.png"));
+    setWindowIcon(QIcon(Picture("store_logo.png")));
+    ui_->Image1->setPixmap(Picture("store_logo.png"));
+    ui_->Image2->setPixmap(Picture("community_banner.png"));
     ui_->Image2->installEventFilter(this);
     setPixelFont(ui_->Label1, 16, true);
     setPixelFont(ui_->Label2, 13, false);
@@ -282,7 +278,7 @@ void TForm1::applyDesign() {
     setPixelFont(ui_->BitBtn5, 13, false);
 
     QPushButton* group = ui_->BCButton1;
-    group->setIcon(QIcon(picture("group_button.png")));
+    group->setIcon(QIcon(Picture("group_button.png")));
     group->setIconSize(QSize(20, 20));
     // The picture stands right of the caption.
     group->setLayoutDirection(Qt::RightToLeft);
@@ -306,7 +302,7 @@ void TForm1::applyDesign() {
         {ui_->BitBtn5, "button_install.png"},
     };
     for (const auto& [button, name] : commands) {
-        button->setIcon(QIcon(picture(name)));
+        button->setIcon(QIcon(Picture(name)));
         button->setIconSize(QSize(24, 24));
     }
 }

@@ -36,7 +36,7 @@ std::int32_t InstallCount = 0;
 
 namespace {
 
-constexpr int kColumnWidths[] = {250, 100, 100, 180};
+constexpr int kJobColumnWidths[] = {250, 100, 100, 180};
 
 } // namespace
 
@@ -72,7 +72,7 @@ TForm2::TForm2(QWidget* owner, InstallerWindowOptions options)
     header->setStretchLastSection(false);
     for (int column = 0; column < TInstallJob::kTextCount; ++column) {
         if (column < 4) {
-            header->resizeSection(column, kColumnWidths[column]);
+            header->resizeSection(column, kJobColumnWidths[column]);
         }
         tree->setColumnHidden(column, column != 0 && column != 3);
     }

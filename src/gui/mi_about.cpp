@@ -17,10 +17,6 @@ namespace quenvo {
 
 namespace {
 
-QPixmap picture(const char* name) {
-    return QPixmap(QStringLiteral(":/images/") + QLatin1String(name));
-}
-
 // Shows `label` while a second passes. A click during the wait runs inside it: it shows
 // the label again and waits its own second; the first wait then ends at once.
 void flash(QLabel* label) {
@@ -48,7 +44,7 @@ void TForm_about::applyDesign() {
     setFixedSize(920, 610);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setWindowFlag(Qt::WindowMinMaxButtonsHint, false);
-    setWindowIcon(QIcon(picture("store_logo.png")));
+    setWindowIcon(QIcon(Picture("store_logo.png")));
     setStyleSheet(QStringLiteral("QDialog#TForm_about { background-color: #FFFFFF; }"));
 
     const std::pair<QLabel*, const char*> pictures[] = {
@@ -59,7 +55,7 @@ void TForm_about::applyDesign() {
         {ui_->Image9, "group.png"},        {ui_->Image10, "short_video.png"},
     };
     for (const auto& [label, name] : pictures) {
-        label->setPixmap(picture(name));
+        label->setPixmap(Picture(name));
         // Every picture takes the size of its image.
         label->resize(label->pixmap().size());
         if (label != ui_->Image1) {
@@ -83,7 +79,7 @@ void TForm_about::applyDesign() {
         edit->setStyleSheet(QStringLiteral("background: transparent;"));
     }
     for (QPushButton* copy : {ui_->BitBtn1, ui_->BitBtn2}) {
-        copy->setIcon(QIcon(picture("copy.png")));
+        copy->setIcon(QIcon(Picture("copy.png")));
         copy->setIconSize(QSize(16, 16));
         copy->setToolTip(QStringLiteral("Copiar"));
     }

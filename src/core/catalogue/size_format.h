@@ -8,6 +8,10 @@
 
 namespace quenvo {
 
+// The decimal separator of the texts that the store writes on its own (its log, the progress
+// figures): those are Spanish whatever the process's locale.
+inline constexpr char kSpanishDecimalSeparator = ',';
+
 // The size column: "bytes", "KB", "MB", "GB" or "TB" after a space, at most two
 // decimals, no integer digit required (so 0 gives " bytes").
 std::string FormatSize(std::int64_t bytes, char decimalSeparator);

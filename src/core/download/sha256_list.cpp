@@ -10,7 +10,7 @@ namespace {
 
 constexpr std::size_t kDigits = 64;
 
-std::optional<std::string> lowerHex(std::string_view text) {
+std::optional<std::string> checkedLowerHex(std::string_view text) {
     std::string sum(text);
     for (char& c : sum) {
         if (c >= 'A' && c <= 'F') {
@@ -72,7 +72,7 @@ Sha256List Sha256List::Parse(std::string_view text) {
             (line[kDigits + 1] != ' ' && line[kDigits + 1] != '*')) {
             continue;
         }
-        std::optional<std::string> sum = lowerHex(line.substr(0, kDigits));
+        std::optional<std::string> sum = checkedLowerHex(line.substr(0, kDigits));
         std::optional<std::string> name =
             escaped ? unescape(line.substr(kDigits + 2)) : std::string(line.substr(kDigits + 2));
         if (sum && name) {

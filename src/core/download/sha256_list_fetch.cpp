@@ -12,15 +12,15 @@ namespace quenvo {
 
 namespace {
 
-struct Body {
+struct ListBody {
     CURL* Handle = nullptr;
     std::string Text;
 };
 
 // Only a 200 answer is kept, and only up to the size limit; anything else ends the
 // transfer early.
-std::size_t keepBody(char* data, std::size_t size, std::size_t count, void* user) {
-    auto* body = static_cast<Body*>(user);
+std::size_t keepListBody(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* body = static_cast<ListBody*>(user);
     long status = 0;
     curl_easy_getinfo(body->Handle, CURLINFO_RESPONSE_CODE, &status);
     const std::size_t bytes = size * count;
@@ -87,12 +87,12 @@ void Sha256ListFetch::Run() {
     const net::CurlEasy handle = net::MakeCurlEasy();
     if (handle && !url_.empty()) {
         CURL* curl = handle.get();
-        Body body{curl, {}};
+        ListBody body{curl, {}};
         net::ApplyTransferDefaults(curl);
         net::ApplyStallLimits(curl, limits_.ConnectSeconds, limits_.StallSeconds);
         curl_easy_setopt(curl, CURLOPT_URL, url_.c_str());
         curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, keepBody);
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, keepListBody);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, stopCheck);
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);

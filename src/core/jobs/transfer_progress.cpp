@@ -9,8 +9,6 @@ namespace quenvo {
 
 namespace {
 
-// The texts a person reads are Spanish, whatever the process's locale.
-constexpr char kDecimalSeparator = ',';
 constexpr const char* kSeparator = " \xC2\xB7 "; // " · "
 
 } // namespace
@@ -99,14 +97,14 @@ std::string TransferProgressText(const TransferProgress& progress) {
     if (!progress.Reported) {
         return {};
     }
-    std::string text = FormatBytesOneDecimal(progress.Done, kDecimalSeparator);
+    std::string text = FormatBytesOneDecimal(progress.Done, kSpanishDecimalSeparator);
     if (progress.Total > 0) {
-        text += " de " + FormatBytesOneDecimal(progress.Total, kDecimalSeparator);
+        text += " de " + FormatBytesOneDecimal(progress.Total, kSpanishDecimalSeparator);
     }
     if (progress.Speed) {
         const auto perSecond =
             static_cast<std::int64_t>(std::llround(std::max(*progress.Speed, 0.0)));
-        text += kSeparator + FormatBytesOneDecimal(perSecond, kDecimalSeparator) + "/s";
+        text += kSeparator + FormatBytesOneDecimal(perSecond, kSpanishDecimalSeparator) + "/s";
         if (const auto left = TransferSecondsLeft(progress)) {
             text += kSeparator + TimeLeftText(*left);
         }

@@ -11,10 +11,6 @@ namespace quenvo {
 
 namespace {
 
-// The log reads the same whatever the process's locale: the decimal comma is written here,
-// not taken from the C library.
-constexpr char kDecimalSeparator = ',';
-
 std::string outcome(std::string_view error) {
     return error.empty() ? std::string("correcto") : "error: " + std::string(error);
 }
@@ -22,7 +18,8 @@ std::string outcome(std::string_view error) {
 std::string seconds(std::chrono::duration<double> elapsed) {
     const double count = elapsed.count();
     const auto tenths = static_cast<std::int64_t>(std::llround(count > 0 ? count * 10 : 0.0));
-    return std::to_string(tenths / 10) + kDecimalSeparator + std::to_string(tenths % 10) + " s";
+    return std::to_string(tenths / 10) + kSpanishDecimalSeparator + std::to_string(tenths % 10) +
+           " s";
 }
 
 std::string averageSpeed(std::int64_t bytes, std::chrono::duration<double> elapsed) {
@@ -30,7 +27,8 @@ std::string averageSpeed(std::int64_t bytes, std::chrono::duration<double> elaps
         return "-";
     }
     const double perSecond = static_cast<double>(bytes) / elapsed.count();
-    return FormatBytes(static_cast<std::int64_t>(std::llround(perSecond)), kDecimalSeparator) +
+    return FormatBytes(static_cast<std::int64_t>(std::llround(perSecond)),
+                       kSpanishDecimalSeparator) +
            "/s";
 }
 

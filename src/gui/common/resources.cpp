@@ -1,5 +1,6 @@
 #include "common/resources.h"
 
+#include <QString>
 #include <QtGlobal>
 
 // Q_INIT_RESOURCE names a function in the global namespace.
@@ -15,6 +16,10 @@ void EnsureResources() {
         return true;
     }();
     (void)done;
+}
+
+QPixmap Picture(const char* name) {
+    return QPixmap(QStringLiteral(":/images/") + QLatin1String(name));
 }
 
 } // namespace quenvo
