@@ -12,7 +12,7 @@ for src in tests/fuzz/*.cpp; do
   names+=("$(basename "$src" .cpp)")
 done
 CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUENVO_FUZZ=ON \
-  -DQUENVO_BUILD_GUI=OFF -DQUENVO_BUILD_BENCH=OFF -DQUENVO_LINE_TABLES=ON
+  -DQUENVO_BUILD_GUI=OFF -DQUENVO_BUILD_BENCH=OFF -DQUENVO_LINE_TABLES=ON -DQUENVO_UNITY_LIBRARIES=ON
 cmake --build "$build" -j2 --target "${names[@]}"
 
 # Runs one target; its output goes to a log that is shown when the run ends.

@@ -9,7 +9,7 @@ bash scripts/install-deps.sh
 build=${1:-build-tsan}
 runs=${2:-1}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DQUENVO_TSAN=ON -DQUENVO_BUILD_BENCH=OFF \
-  -DQUENVO_LINE_TABLES=ON -DQUENVO_UNITY_TESTS=ON
+  -DQUENVO_LINE_TABLES=ON -DQUENVO_UNITY_TESTS=ON -DQUENVO_UNITY_LIBRARIES=ON
 cmake --build "$build" -j2 --target quenvo_core_tests quenvo_gui_tests
 export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1"
 for ((run = 1; run <= runs; run++)); do
