@@ -3,6 +3,7 @@
 #include "core/common/file_replacement.h"
 #include "core/log/run_log.h"
 #include "core/log/run_log_lines.h"
+#include "core/net/bounded_body.h"
 #include "core/net/curl_easy.h"
 #include "core/net/curl_setup.h"
 #include "core/state/store_state.h"
@@ -22,28 +23,6 @@ namespace {
 // Far more than any catalogue, list or index; a host that sends more is not publishing.
 constexpr std::size_t kMaxBytes = 64 * 1024 * 1024;
 
-struct Body {
-    CURL* Handle = nullptr;
-    std::string Text;
-    bool TooLarge = false;
-};
-
-std::size_t keepBody(char* data, std::size_t size, std::size_t count, void* user) {
-    auto* body = static_cast<Body*>(user);
-    long status = 0;
-    curl_easy_getinfo(body->Handle, CURLINFO_RESPONSE_CODE, &status);
-    const std::size_t bytes = size * count;
-    if (status != 200) {
-        return 0;
-    }
-    if (body->Text.size() + bytes > kMaxBytes) {
-        body->TooLarge = true;
-        return 0;
-    }
-    body->Text.append(data, bytes);
-    return bytes;
-}
-
 // The body of a 200 answer; nothing for a 404 (not published) when `missingIsEmpty`.
 // Every other outcome is the fetch's failure, worded as the catalogue fetch words it.
 std::optional<std::string> fetchBytes(const std::string& url, FetchLimits limits,
@@ -54,14 +33,14 @@ std::optional<std::string> fetchBytes(const std::string& url, FetchLimits limits
         throw FetchError("No se pudo iniciar el cliente HTTP");
     }
     CURL* curl = handle.get();
-    Body body{curl, {}, false};
+    net::BoundedBody body{curl, kMaxBytes, {}, false};
     char errorText[CURL_ERROR_SIZE] = {};
     net::ApplyTransferDefaults(curl);
     net::ApplyStallLimits(curl, limits.ConnectSeconds, limits.StallSeconds);
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, keepBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, net::KeepBoundedBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
     const CURLcode result = curl_easy_perform(curl);
     long status = 0;

@@ -2,6 +2,7 @@
 
 #include "core/log/run_log.h"
 #include "core/log/run_log_lines.h"
+#include "core/net/bounded_body.h"
 #include "core/net/curl_easy.h"
 #include "core/net/curl_setup.h"
 
@@ -11,25 +12,6 @@
 namespace quenvo {
 
 namespace {
-
-struct ListBody {
-    CURL* Handle = nullptr;
-    std::string Text;
-};
-
-// Only a 200 answer is kept, and only up to the size limit; anything else ends the
-// transfer early.
-std::size_t keepListBody(char* data, std::size_t size, std::size_t count, void* user) {
-    auto* body = static_cast<ListBody*>(user);
-    long status = 0;
-    curl_easy_getinfo(body->Handle, CURLINFO_RESPONSE_CODE, &status);
-    const std::size_t bytes = size * count;
-    if (status != 200 || body->Text.size() + bytes > Sha256ListFetch::kMaxBytes) {
-        return 0;
-    }
-    body->Text.append(data, bytes);
-    return bytes;
-}
 
 int stopCheck(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<const Sha256ListFetch*>(user)->Cancelled() ? 1 : 0;
@@ -87,12 +69,12 @@ void Sha256ListFetch::Run() {
     const net::CurlEasy handle = net::MakeCurlEasy();
     if (handle && !url_.empty()) {
         CURL* curl = handle.get();
-        ListBody body{curl, {}};
+        net::BoundedBody body{curl, kMaxBytes, {}, false};
         net::ApplyTransferDefaults(curl);
         net::ApplyStallLimits(curl, limits_.ConnectSeconds, limits_.StallSeconds);
         curl_easy_setopt(curl, CURLOPT_URL, url_.c_str());
         curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, keepListBody);
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, net::KeepBoundedBody);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, stopCheck);
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
