@@ -7,6 +7,7 @@
 #include "core/log/run_log.h"
 #include "core/net/curl_easy.h"
 #include "core/net/curl_setup.h"
+#include "core/net/redirect_policy.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -185,8 +186,8 @@ void TDownload::ProbeSize() {
     net::ApplyTransferDefaults(easy);
     net::ApplyStallLimits(easy, ConnectSeconds, StallSeconds);
     curl_easy_setopt(easy, CURLOPT_URL, requestUrl_.c_str());
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+    net::RedirectWatch redirects;
+    net::FollowRedirectsSafely(easy, requestUrl_, kMaxRedirects, redirects);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, probeHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &state);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, refuseBody);
@@ -308,8 +309,8 @@ TDownload::Attempt(std::unique_ptr<TDownloadStream>& stream) {
     net::ApplyStallLimits(easy, ConnectSeconds, StallSeconds);
     curl_easy_setopt(easy, CURLOPT_URL, requestUrl_.c_str());
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.List);
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+    net::RedirectWatch redirects;
+    net::FollowRedirectsSafely(easy, requestUrl_, kMaxRedirects, redirects);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kBufferSize);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, BodyHeader);
@@ -320,6 +321,9 @@ TDownload::Attempt(std::unique_ptr<TDownloadStream>& stream) {
     const auto result = static_cast<CURLcode>(Perform(easy));
     if (cancelled_.load()) {
         return std::nullopt;
+    }
+    if (net::RedirectRefused(result, redirects)) {
+        throw std::runtime_error(net::kRedirectToHttpRefused);
     }
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);

@@ -45,7 +45,9 @@ void ApplyTransferDefaults(CURL* handle) {
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // A transfer follows no redirect unless it asks for it (redirect_policy.h), which sets
+    // what it may be redirected to; should one follow without it, never to plain http.
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     // An HTTPS address through a proxy is a CONNECT tunnel: the certificate checks hold
     // against the server itself, end to end, whatever the proxy.
     ApplyProxy(handle);

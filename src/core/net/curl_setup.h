@@ -10,7 +10,8 @@ namespace quenvo::net {
 void EnsureCurlInitialised();
 
 // Certificate checks on, the system's CAs plus QUENVO_CA_BUNDLE when set, only the http
-// and https schemes, and the proxy that ApplyProxy chooses (proxy_choice.h).
+// and https schemes (redirects, when followed, only to https unless FollowRedirectsSafely
+// allows more), and the proxy that ApplyProxy chooses (proxy_choice.h).
 void ApplyTransferDefaults(CURL* handle);
 
 // Gives up on a connection that cannot be made in `connectSeconds`, or that delivers

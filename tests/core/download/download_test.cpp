@@ -2,6 +2,7 @@
 #include "core/download/uDownload.h"
 #include "core/jobs/install_job.h"
 #include "core/log/run_log.h"
+#include "core/net/redirect_policy.h"
 #include "platform/sha256.h"
 #include "support/download_server.h"
 #ifndef _WIN32
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -337,6 +339,90 @@ TEST_F(DownloadTest, TlsIsCheckedAgainstTheTrustedCas) {
     const Outcome trusted = Download(tls.url("/file/app.exe"), target());
     EXPECT_TRUE(trusted.Completed) << trusted.Error;
     EXPECT_TRUE(sandbox.read("app.exe") == body);
+}
+
+// A transfer that reached an https address never goes on to plain http, however many hops
+// later; one that starts at http may go up to https. The refused hop is stopped before its
+// request reaches the http server, and the failure is final.
+TEST_F(DownloadTest, ARedirectFromHttpsToHttpIsRefusedBeforeTheHttpServerIsAsked) {
+    if (!test::HttpServer::canServeTls()) {
+        GTEST_SKIP() << "this build's test server has no TLS";
+    }
+    test::ScopedEnv ca("QUENVO_CA_BUNDLE", test::HttpServer::caFile());
+    const auto redirectTo = [](std::function<std::string()> where) {
+        return [where](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect(where(), 302);
+        };
+    };
+    test::HttpServer tls(test::HttpServer::Kind::Tls);
+    test::HttpServer plain;
+    // `server` is the plain http server that holds the file.
+    tls.server().Get("/down/app.exe", redirectTo([this] { return server.url("/file/app.exe"); }));
+    tls.server().Get("/shouting/app.exe", redirectTo([this] {
+                         return "HTTP://" + server.url("/file/app.exe").substr(7);
+                     }));
+    tls.server().Get("/hop/app.exe", redirectTo([&tls] { return tls.url("/down/app.exe"); }));
+    tls.server().Get("/file/app.exe", [this](const httplib::Request&, httplib::Response& res) {
+        res.set_content(body, "application/octet-stream");
+    });
+    plain.server().Get("/up/app.exe", redirectTo([&tls] { return tls.url("/down/app.exe"); }));
+    plain.server().Get("/secure/app.exe", redirectTo([&tls] { return tls.url("/file/app.exe"); }));
+    tls.start();
+    plain.start();
+
+    struct Case {
+        const char* What;
+        std::string Url;
+        bool Refused;
+    };
+    const Case cases[] = {
+        {"https to http", tls.url("/down/app.exe"), true},
+        {"https to HTTP in capitals", tls.url("/shouting/app.exe"), true},
+        {"https to https to http", tls.url("/hop/app.exe"), true},
+        {"http to https to http", plain.url("/up/app.exe"), true},
+        {"http to https", plain.url("/secure/app.exe"), false},
+        {"http to http", server.url("/redirect/app.exe"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        fs::remove(target());
+        const auto asked = [this] {
+            std::size_t count = 0;
+            for (const test::SeenRequest& request : server.requests()) {
+                count += request.Path == "/file/app.exe" ? 1 : 0;
+            }
+            return count;
+        };
+        const std::size_t before = asked();
+        const Outcome outcome = Download(c.Url, target());
+        if (c.Refused) {
+            EXPECT_FALSE(outcome.Completed);
+            EXPECT_EQ(outcome.Error, net::kRedirectToHttpRefused);
+            EXPECT_EQ(outcome.Retries, 0u);
+            EXPECT_EQ(asked(), before);
+            EXPECT_FALSE(fs::exists(target()) && fs::file_size(target()) > 0);
+        } else {
+            EXPECT_TRUE(outcome.Completed) << outcome.Error;
+            EXPECT_TRUE(sandbox.read("app.exe") == body);
+        }
+    }
+}
+
+TEST(RedirectPolicyTest, HttpsGoesOnlyToHttpsAndHttpToEither) {
+    struct Case {
+        const char* From;
+        const char* To;
+        bool Allowed;
+    };
+    const Case cases[] = {
+        {"https://a/x", "https://b/y", true}, {"https://a/x", "http://b/y", false},
+        {"HTTPS://a/x", "HTTP://b/y", false}, {"https://a/x", "Http://b/y", false},
+        {"http://a/x", "http://b/y", true},   {"http://a/x", "https://b/y", true},
+        {"http://a/x", "HTTPS://b/y", true},  {"https://a/x", "ftp://b/y", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(net::RedirectAllowed(c.From, c.To), c.Allowed) << c.From << " -> " << c.To;
+    }
 }
 
 std::string sumOf(std::string_view bytes) {
