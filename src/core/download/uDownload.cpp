@@ -89,11 +89,24 @@ int cancelCheck(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 } // namespace
 
 std::string TDownload::NormalizeUrl(std::string_view url) {
-    if (url.find("http://") == std::string_view::npos &&
-        url.find("https://") == std::string_view::npos) {
-        return "https://" + std::string(url);
+    // Only the start names the scheme: "http://" further on (in a query, say) must not turn
+    // an address without one into a plain http request, nor keep it from getting https.
+    const auto startsWith = [url](std::string_view scheme) {
+        if (url.size() < scheme.size()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < scheme.size(); ++i) {
+            const char c = url[i];
+            if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != scheme[i]) {
+                return false;
+            }
+        }
+        return true;
+    };
+    if (startsWith("http://") || startsWith("https://")) {
+        return std::string(url);
     }
-    return std::string(url);
+    return "https://" + std::string(url);
 }
 
 void TDownload::Cancel() {

@@ -89,7 +89,8 @@ class TDownload {
     void Cancel();
     bool Cancelled() const { return cancelled_.load(); }
 
-    // "https://" in front of a text that names neither "http://" nor "https://".
+    // "https://" in front of a text that does not begin with "http://" or "https://" (in any
+    // letter case); a text that does is returned as it is.
     static std::string NormalizeUrl(std::string_view url);
 
     // The live workers (uDownload_thread.cpp).

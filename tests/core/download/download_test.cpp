@@ -140,13 +140,27 @@ class DownloadTest : public test::SandboxTest {
     test::DownloadServer server;
 };
 
-TEST(NormalizeUrlTest, AddsHttpsOnlyWhenNoSchemeIsNamed) {
+// Only the start of the text names its scheme, in any letter case; a scheme further on does
+// not count.
+TEST(NormalizeUrlTest, TheStartAloneDecidesWhetherHttpsIsAdded) {
     const std::pair<const char*, const char*> cases[] = {
         {"host.example/setup.exe", "https://host.example/setup.exe"},
         {"http://host.example/a", "http://host.example/a"},
         {"https://host.example/a", "https://host.example/a"},
-        {"ftp://mirror/http://host/a", "ftp://mirror/http://host/a"},
-        {"HTTP://host.example/a", "https://HTTP://host.example/a"},
+        {"http://h", "http://h"},
+        {"HTTPS://h/x", "HTTPS://h/x"},
+        {"HTTP://host.example/a", "HTTP://host.example/a"},
+        {"hTtPs://h/x", "hTtPs://h/x"},
+        // A scheme inside the text (a query, a path) is not the address's own.
+        {"host/x?u=https://y", "https://host/x?u=https://y"},
+        {"host/x?u=http://y", "https://host/x?u=http://y"},
+        {"ftp://mirror/http://host/a", "https://ftp://mirror/http://host/a"},
+        // Text before the scheme is not trimmed: the address does not begin with one, so
+        // "https://" goes in front and the request fails as a malformed address, rather than
+        // the store guessing which address was meant.
+        {" https://h", "https:// https://h"},
+        {" http://h", "https:// http://h"},
+        {"http:/h", "https://http:/h"},
         {"", "https://"},
     };
     for (const auto& [url, expected] : cases) {
