@@ -78,9 +78,10 @@ class TDownload {
     static constexpr const char* kNotInSignedListError = kNotInSignedListRefusal;
 
     // An organisation's copy of the installers (see mirror_source.h), tried before the given
-    // address; empty: none. What it gives is checked as any download is. When it lacks the
-    // file, fails, or gives one that the hash list refuses, the worker downloads from the
-    // given address instead (uDownload_mirror.cpp).
+    // address; empty: none. It serves only a file that the hash list gives a sum for, and what
+    // it gives is checked against that sum. Without a list, for a file the list does not
+    // name, or when the mirror lacks the file, fails, or gives one that the list refuses, the
+    // worker downloads from the given address instead (uDownload_mirror.cpp).
     std::string Mirror;
     // Starts the thread (uDownload_thread.cpp). Called once, on the owner's thread.
     void Download(const std::string& url, const std::string& filePath);
@@ -140,6 +141,9 @@ class TDownload {
     // Tries the mirror; true when it gave the file (completion raised) or the worker was
     // cancelled meanwhile, false when the given address must serve it.
     bool TryMirror();
+    // Why the mirror may not serve the file: no hash list, or one that gives no single sum
+    // for it (waits for the list). Empty when it may, or when the worker was cancelled.
+    std::string MirrorRefusal();
     // Copies the file from a folder, hashing and reporting as a transfer does.
     void CopyFromFolder(const std::string& path);
     // Attempts the transfer until it completes, fails for good or is cancelled.

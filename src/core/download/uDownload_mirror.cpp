@@ -23,6 +23,19 @@ bool TDownload::TryMirror() {
         return false;
     }
     const MirrorLocation mirror = LocateInMirror(Mirror, ListedName(targetFile_));
+    // The mirror is a copy that anyone who can write to it may change: it serves only a file
+    // whose sum a list at hand gives, so that what it serves is checked, never taken on trust.
+    const std::string unlisted = MirrorRefusal();
+    if (cancelled_.load()) {
+        return true;
+    }
+    if (!unlisted.empty()) {
+        mirrorNote_ =
+            "El espejo no se usó (" + unlisted + "); se descargó de la dirección del catálogo";
+        LogLine("Espejo: " + mirror.location + "; " + unlisted +
+                "; se usa la dirección del catálogo");
+        return false;
+    }
     try {
         fromMirror_ = true;
         if (mirror.local) {
@@ -53,6 +66,20 @@ bool TDownload::TryMirror() {
         sumCheck_ = SumCheck::NotChecked;
         return false;
     }
+}
+
+std::string TDownload::MirrorRefusal() {
+    if (!Sha256Sums) {
+        return "no hay una lista de sumas SHA-256 con la que comprobar el archivo";
+    }
+    const Sha256List* list = Sha256Sums->Wait([this] { return cancelled_.load(); });
+    if (list == nullptr) {
+        return {};
+    }
+    if (list->Find(ListedName(targetFile_)).Verdict != Sha256Listing::Kind::Listed) {
+        return "la lista de sumas SHA-256 no da una suma para el archivo";
+    }
+    return {};
 }
 
 void TDownload::CopyFromFolder(const std::string& path) {

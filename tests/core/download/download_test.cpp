@@ -848,5 +848,71 @@ TEST_F(HashCheckTest, AMirrorServesWhatItHoldsAndTheCatalogueAddressTheRest) {
     }
 }
 
+// A mirror is a copy that others may write to: it serves only a file that a list at hand
+// gives a sum for. Without a list, or for a file the list does not name, the catalogue's
+// address serves it, and the run's log says why.
+TEST_F(HashCheckTest, AMirrorServesOnlyAFileThatAListAtHandNames) {
+    test::DownloadServer mirrorServer;
+    mirrorServer.setFile("app.exe", body);
+    struct Case {
+        const char* What;
+        std::optional<std::string> List; // nothing: the run has no list at all
+        bool FromMirror;
+        const char* Reason;
+        // The list's verdict on the catalogue's copy: a contradiction refuses it.
+        bool Completes = true;
+    };
+    const Case cases[] = {
+        {"no list", std::nullopt, false,
+         "no hay una lista de sumas SHA-256 con la que comprobar el archivo"},
+        {"a list without the file", right + "  otro.exe\n", false,
+         "la lista de sumas SHA-256 no da una suma para el archivo"},
+        {"a list that contradicts itself", right + "  app.exe\n" + wrong + "  app.exe\n", false,
+         "la lista de sumas SHA-256 no da una suma para el archivo", false},
+        {"a list that names the file", right + "  app.exe\n", true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        fs::remove(target());
+        const test::Sandbox logs;
+        SetCurrentRunLog(std::make_shared<RunLog>(logs.path()));
+        const std::string logPath = CurrentRunLog()->path();
+        std::shared_ptr<Sha256ListFetch> sums;
+        if (c.List) {
+            server.setFile("bdzal12.sha256", *c.List);
+            sums = Sha256ListFetch::Start(Sha256ListUrl(server.url("/file/bdzal12.json")));
+        }
+        const std::size_t mirrorBefore = mirrorServer.transfers("/file/app.exe").size();
+        const std::size_t originBefore = server.transfers("/file/app.exe").size();
+        Watched watched(60, sums);
+        watched.mirror(mirrorServer.url("/file/"));
+        watched.start(server.url("/file/app.exe"), target());
+        const Outcome outcome = watched.wait();
+        while (TDownload::LiveCount() != 0) {
+            std::this_thread::sleep_for(5ms);
+        }
+        SetCurrentRunLog(nullptr);
+        const std::string log = test::ReadFile(logPath);
+        EXPECT_EQ(outcome.Completed, c.Completes) << outcome.Error;
+        EXPECT_EQ(outcome.FromMirror, c.FromMirror);
+        EXPECT_EQ(mirrorServer.transfers("/file/app.exe").size() - mirrorBefore,
+                  c.FromMirror ? 1u : 0u);
+        EXPECT_EQ(server.transfers("/file/app.exe").size() - originBefore, c.FromMirror ? 0u : 1u);
+        if (c.FromMirror) {
+            EXPECT_EQ(outcome.MirrorNote, "");
+            EXPECT_EQ(log.find("Espejo: "), std::string::npos) << log;
+        } else {
+            if (c.Completes) {
+                EXPECT_NE(outcome.MirrorNote.find(c.Reason), std::string::npos)
+                    << outcome.MirrorNote;
+            }
+            EXPECT_NE(log.find("Espejo: " + mirrorServer.url("/file/app.exe") + "; " + c.Reason +
+                               "; se usa la dirección del catálogo"),
+                      std::string::npos)
+                << log;
+        }
+    }
+}
+
 } // namespace
 } // namespace quenvo
