@@ -57,8 +57,7 @@ QWidget* warningParent() {
 }
 
 void warn(const std::string& text) {
-    QMessageBox::warning(warningParent(), QApplication::applicationName(),
-                         QString::fromStdString(text));
+    WarnAboutStoreState(text);
 }
 
 // What the store remembers, with a warning when the file was damaged.
@@ -90,6 +89,11 @@ void showOffers(const StoreState& state) {
 }
 
 } // namespace
+
+void WarnAboutStoreState(const std::string& text) {
+    QMessageBox::warning(warningParent(), QApplication::applicationName(),
+                         QString::fromStdString(text));
+}
 
 void MarkInstalled(CatalogTree& tree, const TForm_app_instalados* inventory) {
     std::vector<TInstalledProgram> rows;

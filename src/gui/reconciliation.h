@@ -28,6 +28,10 @@ std::string StoreStatePath();
 // Tests keep the state file in their own sandbox; an empty path restores the real one.
 void SetStoreStatePathForTesting(const std::string& path);
 
+// Tells the user about the state file (its damage, a catalogue serial not saved) in a
+// warning box over the window they are looking at.
+void WarnAboutStoreState(const std::string& text);
+
 // Reads what the store remembers; after a run, remembers its installations that ended in
 // "Exito" (Form2's jobs) with the versions of the catalogue and of the registry as the
 // reconciliation has just read them; then hands Form1 the update offers of its catalogue.

@@ -8,6 +8,9 @@
 #include "support/http_server.h"
 #include "support/sandbox.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <simdjson.h>
@@ -318,6 +321,36 @@ TEST_F(CliTest, ExportWritesASelectionOfTheInstalledApplications) {
     EXPECT_EQ(entries[1].name, "Reproductor");
 
     EXPECT_EQ(cli.run({"export", sandbox.path("no/existe/x.json")}).exitCode, 1);
+}
+
+// A damaged state file is set aside; its warning reaches the person on standard error and
+// the run's log, and the run goes on.
+TEST_F(CliTest, ADamagedStateFileIsToldOnStandardErrorAndInTheRunLog) {
+    ASSERT_EQ(cli.run({"list", "--json"}).exitCode, 0);
+    // The data folder of this prefix, which the first run made.
+    std::string folder;
+    for (const auto& entry : std::filesystem::directory_iterator(sandbox.path("data/quenvo"))) {
+        folder = entry.path().string();
+    }
+    ASSERT_FALSE(folder.empty());
+    std::ofstream(folder + "/state.json") << "{\"format\": \"quenvo-state\", \"applications\": {";
+    const std::vector<std::string> logsBefore = cli.runLogs();
+
+    const test::CliRun run = cli.run({"list", "--json"});
+    EXPECT_EQ(run.exitCode, 0) << run.error;
+    const std::string warning =
+        "El archivo de estado de Quenvo estaba dañado: se apartó como \"state.json.damaged-";
+    EXPECT_TRUE(Contains(run.error, warning)) << run.error;
+    EXPECT_FALSE(Contains(run.output, "dañado")) << run.output;
+    const std::vector<std::string> logs = cli.runLogs();
+    ASSERT_EQ(logs.size(), logsBefore.size() + 1);
+    std::string log;
+    for (const std::string& path : logs) {
+        if (std::find(logsBefore.begin(), logsBefore.end(), path) == logsBefore.end()) {
+            log = test::ReadFile(path);
+        }
+    }
+    EXPECT_TRUE(Contains(log, "Estado: " + warning)) << log;
 }
 
 TEST_F(CliTest, WithoutAnyCatalogueTheRunEndsWith3) {

@@ -113,4 +113,8 @@ std::string InstalledButNotFoundLine(std::string_view name) {
     return std::string(name) + ": instalada, pero no figura entre los programas instalados";
 }
 
+std::string StateFileLine(std::string_view message) {
+    return "Estado: " + std::string(message);
+}
+
 } // namespace quenvo

@@ -77,4 +77,8 @@ std::string ReconciliationLine(const std::vector<std::string>& found,
 // well whose application the reconciliation did not find.
 std::string InstalledButNotFoundLine(std::string_view name);
 
+// "Estado: <mensaje>": what the user was told about the store's state file (a damaged file
+// set aside, a catalogue serial that could not be kept).
+std::string StateFileLine(std::string_view message);
+
 } // namespace quenvo

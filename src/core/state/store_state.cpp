@@ -3,6 +3,8 @@
 #include "core/catalogue/catalogue_json.h"
 #include "core/common/file_replacement.h"
 #include "core/common/json_text.h"
+#include "core/log/run_log.h"
+#include "core/log/run_log_lines.h"
 #include "platform/clock.h"
 
 #include <ctime>
@@ -165,6 +167,7 @@ LoadedStoreState LoadStoreState(const std::string& path) {
                          "\" está dañado y no se pudo apartar: Quenvo sigue sin recordar "
                          "instalaciones ni elecciones de actualización.";
     }
+    LogLine(StateFileLine(loaded.warning));
     return loaded;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -52,13 +53,18 @@ struct LoadedStoreState {
     std::string warning;
 };
 
+// How a host tells the user about its state file outside the window's own reconciliation: the
+// window shows a warning box, the console program writes a line on standard error.
+using StateNotice = std::function<void(const std::string& message)>;
+
 inline constexpr const char* kStoreStateFormat = "quenvo-state";
 inline constexpr int kStoreStateFormatVersion = 1;
 
 // Reads the state file at `path`. A missing file gives an empty state. A file that cannot
 // be read, is not JSON, or does not hold the store's state is damaged: it is renamed beside
 // itself to "<name>.damaged-<YYYYMMDD-HHMMSS>" (with "-2", "-3"... when that name is taken)
-// and the load gives an empty state and a warning.
+// and the load gives an empty state and a warning, which also goes to the run log (only the
+// first load after the damage sees it: the caller must pass it on to the user).
 LoadedStoreState LoadStoreState(const std::string& path);
 
 // The state as the file holds it.

@@ -8,6 +8,7 @@
 #include "common/delay.h"
 #include "common/gui_thread.h"
 #include "core/catalogue/selection_summary.h"
+#include "core/log/run_log.h"
 #include "core/state/store_state.h"
 #include "install_runner.h"
 #include "reconciliation.h"
@@ -337,6 +338,23 @@ TEST_F(UpdatesTest, ADamagedStateFileIsSetAsideWithAWarning) {
     choose(editor(), "MenuItem9");
     EXPECT_EQ(answerer.seen().size(), 1u);
     EXPECT_TRUE(fs::exists(sandbox.path("data/state.json")));
+}
+
+// The window's warning about a damaged state file is in the run's log too, where whoever
+// looks into the run later finds it.
+TEST_F(UpdatesTest, ADamagedStateFileIsWrittenToTheRunLogAsWellAsShown) {
+    sandbox.write("data/state.json", "no es JSON");
+    const test::Sandbox logs;
+    SetCurrentRunLog(std::make_shared<RunLog>(logs.path()));
+    const std::string logPath = CurrentRunLog()->path();
+    test::DialogAnswerer answerer;
+    startStore();
+    SetCurrentRunLog(nullptr);
+    ASSERT_EQ(answerer.seen().size(), 1u);
+    const std::string shown = answerer.seen()[0].Text.toStdString();
+    EXPECT_TRUE(shown.starts_with("El archivo de estado de Quenvo estaba dañado")) << shown;
+    const std::string log = test::ReadFile(logPath);
+    EXPECT_NE(log.find("Estado: " + shown), std::string::npos) << log;
 }
 
 TEST_F(UpdatesTest, AStateFileThatCannotBeWrittenIsWarnedAbout) {
