@@ -267,7 +267,7 @@ std::vector<ApplicationReport> DownloadToMirror(const std::vector<TCatalogEntry>
         FillApplicationJob(jobs.append(), applications[index]);
         fetched.push_back(reports[index]);
     }
-    StoreTrust trust(TrustedCatalogueKeys(), StoreStatePath());
+    StoreTrust trust(TrustedCatalogueKeys(), StoreStatePath(), Say);
     std::int32_t total = 0;
     std::int32_t completed = 0;
     std::int32_t installTotal = 0;
@@ -298,7 +298,7 @@ std::vector<ApplicationReport> RunPipelined(const std::vector<TCatalogEntry>& ap
     }
 
     const std::string downloadFolder = platform::prepareDownloadFolder(platform::temporaryFolder());
-    StoreTrust trust(TrustedCatalogueKeys(), StoreStatePath());
+    StoreTrust trust(TrustedCatalogueKeys(), StoreStatePath(), Say);
     std::int32_t total = 0;
     std::int32_t completed = 0;
     std::int32_t installTotal = 0;

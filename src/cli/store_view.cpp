@@ -52,7 +52,7 @@ std::vector<TInstalledProgram> readInventory() {
 // Loads the kept catalogue, hides the store's own category and marks what is installed.
 void loadAndMark(StoreView& view) {
     try {
-        const StoreTrust trust(TrustedCatalogueKeys(), view.statePath);
+        const StoreTrust trust(TrustedCatalogueKeys(), view.statePath, Say);
         CatalogueWalkState walk;
         LoadCatalogue(view.tree, walk, trust.catalogueToLoad(view.catalogPath));
         if (view.tree.empty()) {
@@ -75,7 +75,7 @@ void OpenStoreView(StoreView& view) {
     view.statePath = StoreStatePath();
     view.lastGoodCatalogue = false;
     try {
-        StoreTrust(TrustedCatalogueKeys(), view.statePath)
+        StoreTrust(TrustedCatalogueKeys(), view.statePath, Say)
             .fetchCatalogue(settings::catalogUrl(), view.catalogPath);
     } catch (const FetchError& error) {
         if (!LastGoodCatalogueNote(view.catalogPath)) {

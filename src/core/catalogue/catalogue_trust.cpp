@@ -22,22 +22,25 @@ std::string Sha256Hex(std::string_view bytes) {
     return hash.finishHex();
 }
 
+bool SignedByTrustedKey(std::string_view index, std::string_view signature,
+                        const CatalogueKeys& keys) {
+    for (const formats::EcP256PublicKey& key : keys) {
+        if (platform::verifyEcdsaP256Sha256(index, signature, key)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 CatalogueTrustCheck CheckSignedCatalogue(const SignedCatalogueFiles& files,
                                          const CatalogueKeys& keys, std::int64_t now,
-                                         std::int64_t highestSerial) {
+                                         std::int64_t lowestSerial) {
     CatalogueTrustCheck check;
     if (!files.Index || !files.Signature) {
         check.Refusal = CatalogueRefusal::NoSignature;
         return check;
     }
-    bool signedByTrustedKey = false;
-    for (const formats::EcP256PublicKey& key : keys) {
-        if (platform::verifyEcdsaP256Sha256(*files.Index, *files.Signature, key)) {
-            signedByTrustedKey = true;
-            break;
-        }
-    }
-    if (!signedByTrustedKey) {
+    if (!SignedByTrustedKey(*files.Index, *files.Signature, keys)) {
         check.Refusal = CatalogueRefusal::BadSignature;
         return check;
     }
@@ -46,7 +49,7 @@ CatalogueTrustCheck CheckSignedCatalogue(const SignedCatalogueFiles& files,
         check.Refusal = CatalogueRefusal::Unreadable;
     } else if (now >= check.Index->ExpiresAt) {
         check.Refusal = CatalogueRefusal::Expired;
-    } else if (check.Index->Serial < highestSerial) {
+    } else if (check.Index->Serial < lowestSerial) {
         check.Refusal = CatalogueRefusal::RolledBack;
     } else if (!matches(files.Catalogue, *check.Index, kCatalogueFileName)) {
         check.Refusal = CatalogueRefusal::CatalogueDiffers;

@@ -43,12 +43,16 @@ struct CatalogueTrustCheck {
     bool accepted() const { return Refusal == CatalogueRefusal::None; }
 };
 
+// True when one of `keys` made `signature` over `index`'s bytes.
+bool SignedByTrustedKey(std::string_view index, std::string_view signature,
+                        const CatalogueKeys& keys);
+
 // Checks in the order that tells the most: signature, then the index's form, expiry and
-// serial, then the two files. `now` and `highestSerial` are the caller's (the machine's
-// clock; the state file's serial, -1 for none yet).
+// serial, then the two files. `now` and `lowestSerial` are the caller's (the machine's
+// clock; the lowest serial this machine still accepts, LowestAcceptedSerial).
 CatalogueTrustCheck CheckSignedCatalogue(const SignedCatalogueFiles& files,
                                          const CatalogueKeys& keys, std::int64_t now,
-                                         std::int64_t highestSerial);
+                                         std::int64_t lowestSerial);
 
 // What the user reads about a refusal, in Spanish; empty for None.
 std::string CatalogueRefusalText(CatalogueRefusal refusal);

@@ -8,6 +8,7 @@
 #include "core/net/curl_setup.h"
 #include "core/state/store_state.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -72,6 +73,18 @@ std::int64_t highestSerial(const StoreState& state) {
     return state.highestCatalogueSerial.value_or(-1);
 }
 
+// The state file's contents, its damage told; an empty state without a file.
+StoreState readState(const std::string& statePath, const StateNotice& tell) {
+    if (statePath.empty()) {
+        return {};
+    }
+    LoadedStoreState loaded = LoadStoreState(statePath);
+    if (!loaded.warning.empty() && tell) {
+        tell(loaded.warning);
+    }
+    return std::move(loaded.state);
+}
+
 FetchError withLastGoodNote(const std::string& message, const std::string& catalogPath) {
     if (const std::optional<std::string> note = LastGoodCatalogueNote(catalogPath)) {
         return FetchError(message + "\n" + *note);
@@ -104,9 +117,35 @@ std::string CatalogueSiblingPath(const std::string& catalogPath, const std::stri
     return (std::filesystem::path(catalogPath).parent_path() / name).string();
 }
 
+std::optional<std::int64_t> KeptIndexSerial(const std::string& catalogPath,
+                                            const CatalogueKeys& keys) {
+    const std::optional<std::string> index =
+        ReadKeptFile(CatalogueSiblingPath(catalogPath, kSignedIndexFileName));
+    const std::optional<std::string> signature =
+        ReadKeptFile(CatalogueSiblingPath(catalogPath, kSignedIndexSignatureFileName));
+    if (!index || !signature || !SignedByTrustedKey(*index, *signature, keys)) {
+        return std::nullopt;
+    }
+    if (const std::optional<SignedIndex> parsed = ParseSignedIndex(*index)) {
+        return parsed->Serial;
+    }
+    return std::nullopt;
+}
+
+std::int64_t LowestAcceptedSerial(const StoreState& state, const std::string& catalogPath,
+                                  const CatalogueKeys& keys) {
+    return std::max(highestSerial(state), KeptIndexSerial(catalogPath, keys).value_or(-1));
+}
+
+std::string SerialNotSavedText(const std::string& statePath, std::int64_t serial) {
+    return "No se pudo guardar en el archivo de estado de Quenvo \"" + statePath +
+           "\" el número de serie del catálogo aceptado (" + std::to_string(serial) +
+           "): solo el catálogo guardado junto al programa impide volver a uno más antiguo.";
+}
+
 void FetchSignedCatalogue(const std::string& url, const std::string& catalogPath,
                           const CatalogueKeys& keys, const std::string& statePath,
-                          FetchLimits limits) {
+                          const StateNotice& tell, FetchLimits limits) {
     try {
         SignedCatalogueFiles files;
         files.Index = fetchBytes(CatalogueSiblingUrl(url, kSignedIndexFileName), limits, true);
@@ -116,9 +155,10 @@ void FetchSignedCatalogue(const std::string& url, const std::string& catalogPath
             files.Catalogue = fetchBytes(url, limits, false);
             files.Sums = fetchBytes(CatalogueSiblingUrl(url, kSha256ListFileName), limits, true);
         }
-        StoreState state = statePath.empty() ? StoreState{} : LoadStoreState(statePath).state;
-        const CatalogueTrustCheck check =
-            CheckSignedCatalogue(files, keys, secondsNow(), highestSerial(state));
+        // Read after the fetches: what another run saved meanwhile counts, and is kept.
+        StoreState state = readState(statePath, tell);
+        const CatalogueTrustCheck check = CheckSignedCatalogue(
+            files, keys, secondsNow(), LowestAcceptedSerial(state, catalogPath, keys));
         if (!check.accepted()) {
             throw FetchError(CatalogueRefusalText(check.Refusal));
         }
@@ -136,7 +176,14 @@ void FetchSignedCatalogue(const std::string& url, const std::string& catalogPath
         }
         if (!statePath.empty() && check.Index->Serial > highestSerial(state)) {
             state.highestCatalogueSerial = check.Index->Serial;
-            SaveStoreState(statePath, state);
+            if (!SaveStoreState(statePath, state)) {
+                // The set is accepted all the same: the kept index now holds the serial.
+                const std::string error = SerialNotSavedText(statePath, check.Index->Serial);
+                LogLine(StateFileLine(error));
+                if (tell) {
+                    tell(error);
+                }
+            }
         }
         LogLine(CatalogueFetchLine(url, {}, true));
     } catch (const FetchError& error) {
@@ -146,15 +193,16 @@ void FetchSignedCatalogue(const std::string& url, const std::string& catalogPath
 }
 
 CatalogueTrustCheck CheckKeptCatalogue(const std::string& catalogPath, const CatalogueKeys& keys,
-                                       const std::string& statePath) {
+                                       const std::string& statePath, const StateNotice& tell) {
     SignedCatalogueFiles files;
     files.Index = ReadKeptFile(CatalogueSiblingPath(catalogPath, kSignedIndexFileName));
     files.Signature =
         ReadKeptFile(CatalogueSiblingPath(catalogPath, kSignedIndexSignatureFileName));
     files.Catalogue = ReadKeptFile(catalogPath);
     files.Sums = ReadKeptFile(CatalogueSiblingPath(catalogPath, kSha256ListFileName));
-    const StoreState state = statePath.empty() ? StoreState{} : LoadStoreState(statePath).state;
-    return CheckSignedCatalogue(files, keys, secondsNow(), highestSerial(state));
+    const StoreState state = readState(statePath, tell);
+    return CheckSignedCatalogue(files, keys, secondsNow(),
+                                LowestAcceptedSerial(state, catalogPath, keys));
 }
 
 std::string KeptCatalogueRefusalText(CatalogueRefusal refusal) {

@@ -19,12 +19,12 @@ std::string fileNameOf(const std::string& path) {
 
 } // namespace
 
-StoreTrust::StoreTrust(CatalogueKeys keys, std::string statePath)
-    : keys_(std::move(keys)), statePath_(std::move(statePath)) {}
+StoreTrust::StoreTrust(CatalogueKeys keys, std::string statePath, StateNotice tell)
+    : keys_(std::move(keys)), statePath_(std::move(statePath)), tell_(std::move(tell)) {}
 
 void StoreTrust::fetchCatalogue(const std::string& url, const std::string& catalogPath) const {
     if (catalogueSigned()) {
-        FetchSignedCatalogue(url, catalogPath, keys_, statePath_);
+        FetchSignedCatalogue(url, catalogPath, keys_, statePath_, tell_);
     } else {
         FetchCatalogueKeepingLastGood(url, catalogPath);
     }
@@ -35,7 +35,7 @@ std::string StoreTrust::catalogueToLoad(const std::string& catalogPath) const {
     if (!catalogueSigned() || !std::filesystem::exists(catalogPath, error)) {
         return catalogPath;
     }
-    const CatalogueTrustCheck check = CheckKeptCatalogue(catalogPath, keys_, statePath_);
+    const CatalogueTrustCheck check = CheckKeptCatalogue(catalogPath, keys_, statePath_, tell_);
     if (!check.accepted()) {
         throw FetchError(KeptCatalogueRefusalText(check.Refusal));
     }
@@ -50,7 +50,7 @@ std::shared_ptr<Sha256ListFetch> StoreTrust::startSha256List(const std::string& 
         return sumsUrl.empty() ? nullptr : Sha256ListFetch::Start(sumsUrl);
     }
     const std::string listPath = CatalogueSiblingPath(catalogPath, kSha256ListFileName);
-    const CatalogueTrustCheck check = CheckKeptCatalogue(catalogPath, keys_, statePath_);
+    const CatalogueTrustCheck check = CheckKeptCatalogue(catalogPath, keys_, statePath_, tell_);
     Sha256List list;
     std::string error;
     if (check.accepted()) {

@@ -10,6 +10,7 @@
 #include "core/catalogue/catalogue_trust.h"
 #include "core/download/sha256_list_fetch.h"
 #include "core/install/install_executor.h"
+#include "core/state/store_state.h"
 
 #include <memory>
 #include <string>
@@ -19,8 +20,10 @@ namespace quenvo {
 class StoreTrust {
   public:
     // `keys` empty: an unsigned build. `statePath` is the store's state file, which keeps
-    // the highest accepted catalogue serial.
-    StoreTrust(CatalogueKeys keys, std::string statePath);
+    // the highest accepted catalogue serial. `tell` hears what the user must know about
+    // that file when the trust reads or writes it (its damage, a serial not saved); those
+    // messages also go to the run log.
+    StoreTrust(CatalogueKeys keys, std::string statePath, StateNotice tell);
 
     bool catalogueSigned() const { return !keys_.empty(); }
 
@@ -55,6 +58,7 @@ class StoreTrust {
 
     CatalogueKeys keys_;
     std::string statePath_;
+    StateNotice tell_;
     // Set when a signed run starts; the installations read it after that.
     std::shared_ptr<const VerifiedRun> run_;
 };

@@ -25,11 +25,11 @@ bool CatalogueSigned() {
 StoreTrust& StoreCatalogueTrust() {
     // Built on first use, after a test has had its chance to point the state file elsewhere;
     // a later change of path is followed as well.
-    static StoreTrust trust(trustedKeys(), StoreStatePath());
+    static StoreTrust trust(trustedKeys(), StoreStatePath(), WarnAboutStoreState);
     static std::string builtFor = StoreStatePath();
     if (builtFor != StoreStatePath()) {
         builtFor = StoreStatePath();
-        trust = StoreTrust(trustedKeys(), builtFor);
+        trust = StoreTrust(trustedKeys(), builtFor, WarnAboutStoreState);
     }
     return trust;
 }

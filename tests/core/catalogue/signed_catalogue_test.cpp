@@ -2,8 +2,10 @@
 // makes for the test: what is accepted is kept beside the catalogue with its serial in
 // the state file; whatever is refused leaves the last verified set as it was.
 #include "core/catalogue/signed_catalogue.h"
+#include "core/catalogue/store_trust.h"
 #include "core/download/sha256_list_fetch.h"
 #include "core/download/uDownload.h"
+#include "core/log/run_log.h"
 #include "core/state/store_state.h"
 #include "support/download_server.h"
 #include "support/http_server.h"
@@ -92,7 +94,8 @@ class SignedCatalogueTest : public test::SandboxTest {
     // The fetch's error, or "" when it was accepted.
     std::string fetch(const CatalogueKeys& keys) {
         try {
-            FetchSignedCatalogue(server.url("/bdzal12.json"), catalogPath, keys, statePath);
+            FetchSignedCatalogue(server.url("/bdzal12.json"), catalogPath, keys, statePath,
+                                 [this](const std::string& message) { told.push_back(message); });
         } catch (const FetchError& error) {
             return error.what();
         }
@@ -108,6 +111,8 @@ class SignedCatalogueTest : public test::SandboxTest {
     std::map<std::string, std::string> served;
     std::string catalogPath;
     std::string statePath;
+    // What the fetch told the user about the state file.
+    std::vector<std::string> told;
     test::SigningKey current{sandbox.root() / "keys", "current"};
     test::SigningKey next{sandbox.root() / "keys", "next"};
     test::SigningKey stranger{sandbox.root() / "keys", "stranger"};
@@ -123,7 +128,7 @@ TEST_F(SignedCatalogueTest, AnAcceptedSetIsKeptWithItsSerialAndEitherKeyVerifies
     EXPECT_EQ(kept(kSignedIndexFileName), first.Index);
     EXPECT_EQ(kept(kSignedIndexSignatureFileName), first.Signature);
     EXPECT_EQ(LoadStoreState(statePath).state.highestCatalogueSerial, 4);
-    EXPECT_TRUE(CheckKeptCatalogue(catalogPath, keys, statePath).accepted());
+    EXPECT_TRUE(CheckKeptCatalogue(catalogPath, keys, statePath, {}).accepted());
 
     // The key is rotated: the next publication is signed by the second key.
     const Publication second = publication(next, 5, now() + 3600, "2");
@@ -178,7 +183,7 @@ TEST_F(SignedCatalogueTest, EveryRefusalKeepsTheLastVerifiedSetAndSaysWhy) {
         EXPECT_EQ(kept(kSha256ListFileName), good.Sums);
         EXPECT_EQ(kept(kSignedIndexFileName), good.Index);
         EXPECT_EQ(LoadStoreState(statePath).state.highestCatalogueSerial, 7);
-        EXPECT_TRUE(CheckKeptCatalogue(catalogPath, keys, statePath).accepted());
+        EXPECT_TRUE(CheckKeptCatalogue(catalogPath, keys, statePath, {}).accepted());
     }
 }
 
@@ -193,7 +198,7 @@ TEST_F(SignedCatalogueTest, TheKeptSetIsCheckedAgainAtEachLoad) {
     const CatalogueKeys keys = {current.publicKey()};
     serve(publication(current, 3, now() + 3600));
     ASSERT_EQ(fetch(keys), "");
-    ASSERT_TRUE(CheckKeptCatalogue(catalogPath, keys, statePath).accepted());
+    ASSERT_TRUE(CheckKeptCatalogue(catalogPath, keys, statePath, {}).accepted());
 
     // Changed beside the program after it was accepted.
     const std::string original = kept(kCatalogueFileName);
@@ -201,7 +206,7 @@ TEST_F(SignedCatalogueTest, TheKeptSetIsCheckedAgainAtEachLoad) {
         std::ofstream out(catalogPath, std::ios::binary | std::ios::trunc);
         out << original << ' ';
     }
-    EXPECT_EQ(CheckKeptCatalogue(catalogPath, keys, statePath).Refusal,
+    EXPECT_EQ(CheckKeptCatalogue(catalogPath, keys, statePath, {}).Refusal,
               CatalogueRefusal::CatalogueDiffers);
     {
         std::ofstream out(catalogPath, std::ios::binary | std::ios::trunc);
@@ -211,12 +216,13 @@ TEST_F(SignedCatalogueTest, TheKeptSetIsCheckedAgainAtEachLoad) {
     StoreState state = LoadStoreState(statePath).state;
     state.highestCatalogueSerial = 9;
     ASSERT_TRUE(SaveStoreState(statePath, state));
-    EXPECT_EQ(CheckKeptCatalogue(catalogPath, keys, statePath).Refusal,
+    EXPECT_EQ(CheckKeptCatalogue(catalogPath, keys, statePath, {}).Refusal,
               CatalogueRefusal::RolledBack);
     EXPECT_FALSE(KeptCatalogueRefusalText(CatalogueRefusal::RolledBack).empty());
     // Nothing kept: nothing signed.
-    EXPECT_EQ(CheckKeptCatalogue(sandbox.path("elsewhere/bdzal12.json"), keys, statePath).Refusal,
-              CatalogueRefusal::NoSignature);
+    EXPECT_EQ(
+        CheckKeptCatalogue(sandbox.path("elsewhere/bdzal12.json"), keys, statePath, {}).Refusal,
+        CatalogueRefusal::NoSignature);
 }
 
 // The signed list is mandatory: a download it does not name ends in an error and its file
@@ -266,6 +272,135 @@ TEST_F(SignedCatalogueTest, ADownloadTheSignedListDoesNotNameIsRefused) {
         EXPECT_EQ(completed, c.error.empty());
         EXPECT_EQ(fs::exists(target), c.error.empty());
     }
+}
+
+// The run's log for the time it lives, read back whole.
+class SignedFetchRunLog {
+  public:
+    SignedFetchRunLog() {
+        SetCurrentRunLog(std::make_shared<RunLog>(folder_.path()));
+        path_ = CurrentRunLog()->path();
+    }
+    ~SignedFetchRunLog() { SetCurrentRunLog(nullptr); }
+    SignedFetchRunLog(const SignedFetchRunLog&) = delete;
+    SignedFetchRunLog& operator=(const SignedFetchRunLog&) = delete;
+    std::string text() const { return test::ReadFile(path_); }
+
+  private:
+    test::Sandbox folder_;
+    std::string path_;
+};
+
+bool anyToldStartsWith(const std::vector<std::string>& lines, const std::string& start) {
+    for (const std::string& line : lines) {
+        if (line.starts_with(start)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The kept set lies beside the program, where only administrators write: whatever became of
+// the state file, an older signed set than the kept one is a replay and is refused.
+TEST_F(SignedCatalogueTest, AnOlderSetIsRefusedWhateverBecameOfTheStateFile) {
+    const CatalogueKeys keys = {current.publicKey()};
+    const Publication kept7 = publication(current, 7, now() + 3600, "siete");
+    serve(kept7);
+    ASSERT_EQ(fetch(keys), "");
+    const std::string damagedWarning = "El archivo de estado de Quenvo estaba dañado";
+
+    struct Case {
+        const char* what;
+        // What the state file is when the older set is served; nothing: no file.
+        std::optional<std::string> state;
+        bool damaged;
+    };
+    StoreState lower;
+    lower.highestCatalogueSerial = 3;
+    const std::vector<Case> cases = {
+        {"state file missing", std::nullopt, false},
+        {"state file damaged", std::string("{\"format\": \"quenvo-state\", \"applica"), true},
+        {"state file not JSON at all", std::string("\x01\x02 basura"), true},
+        {"state file with a lower serial", StoreStateJson(lower), false},
+        {"state file without a serial", StoreStateJson(StoreState{}), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& entry : fs::directory_iterator(sandbox.path("data"))) {
+            fs::remove(entry.path());
+        }
+        if (c.state) {
+            sandbox.write("data/state.json", *c.state);
+        }
+        told.clear();
+        const SignedFetchRunLog log;
+        serve(publication(current, 5, now() + 3600, "cinco"));
+        const std::string error = fetch(keys);
+        EXPECT_EQ(error.substr(0, error.find('\n')),
+                  CatalogueRefusalText(CatalogueRefusal::RolledBack));
+        EXPECT_EQ(kept(kCatalogueFileName), kept7.Catalogue);
+        EXPECT_EQ(kept(kSignedIndexFileName), kept7.Index);
+        EXPECT_EQ(KeptIndexSerial(catalogPath, keys), 7);
+        // The damage is told to the user and written to the run's log, once.
+        EXPECT_EQ(anyToldStartsWith(told, damagedWarning), c.damaged);
+        EXPECT_EQ(told.size(), c.damaged ? 1u : 0u);
+        EXPECT_EQ(log.text().find("Estado: " + damagedWarning) != std::string::npos, c.damaged)
+            << log.text();
+        // The kept set still loads, and the same serial is no replay.
+        EXPECT_TRUE(CheckKeptCatalogue(catalogPath, keys, statePath, {}).accepted());
+        serve(kept7);
+        EXPECT_EQ(fetch(keys), "");
+        // Accepting it again writes its serial back into the state file.
+        EXPECT_EQ(LoadStoreState(statePath).state.highestCatalogueSerial, 7);
+    }
+
+    // A kept index that no trusted key signed sets no floor.
+    sandbox.write("program/bdzal12.meta.sig", stranger.sign(kept7.Index));
+    fs::remove(statePath);
+    EXPECT_FALSE(KeptIndexSerial(catalogPath, keys));
+    serve(publication(current, 5, now() + 3600, "cinco"));
+    EXPECT_EQ(fetch(keys), "");
+    EXPECT_EQ(KeptIndexSerial(catalogPath, keys), 5);
+}
+
+// The window and the console program reach the kept set through the store's trust: a damaged
+// state file met while the kept set is checked again is told and logged, and the kept set
+// still loads.
+TEST_F(SignedCatalogueTest, TheTrustTellsOfADamagedStateFileAtTheLoad) {
+    const CatalogueKeys keys = {current.publicKey()};
+    serve(publication(current, 2, now() + 3600));
+    ASSERT_EQ(fetch(keys), "");
+    sandbox.write("data/state.json", "[1, 2");
+    std::vector<std::string> heard;
+    const StoreTrust trust(keys, statePath,
+                           [&heard](const std::string& message) { heard.push_back(message); });
+    const SignedFetchRunLog log;
+    EXPECT_EQ(trust.catalogueToLoad(catalogPath), catalogPath);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_TRUE(heard[0].starts_with("El archivo de estado de Quenvo estaba dañado")) << heard[0];
+    EXPECT_NE(log.text().find("Estado: " + heard[0]), std::string::npos) << log.text();
+}
+
+// A serial that cannot be kept in the state file is an error for the user and the log; the
+// set is accepted all the same, and the kept index still refuses an older one.
+TEST_F(SignedCatalogueTest, ASerialThatCannotBeSavedIsAnError) {
+    const CatalogueKeys keys = {current.publicKey()};
+    // The state file's folder is a regular file: nothing can be written there, not even by
+    // an administrator.
+    sandbox.write("data/blocked", "no es una carpeta");
+    statePath = sandbox.path("data/blocked/state.json");
+    const SignedFetchRunLog log;
+    serve(publication(current, 4, now() + 3600));
+    EXPECT_EQ(fetch(keys), "");
+    const std::string error = SerialNotSavedText(statePath, 4);
+    EXPECT_NE(error.find(statePath), std::string::npos);
+    EXPECT_EQ(told, std::vector<std::string>{error});
+    EXPECT_NE(log.text().find("Estado: " + error), std::string::npos) << log.text();
+
+    serve(publication(current, 3, now() + 3600));
+    const std::string refused = fetch(keys);
+    EXPECT_EQ(refused.substr(0, refused.find('\n')),
+              CatalogueRefusalText(CatalogueRefusal::RolledBack));
 }
 
 } // namespace

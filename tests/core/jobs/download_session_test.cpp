@@ -89,7 +89,7 @@ TEST_F(DownloadSessionTest, DownloadsChecksTheListedSumsAndHandsOverOnce) {
     addJob("/file/tampered.exe", "tampered.exe");
     addJob("/file/unlisted.exe", "unlisted.exe");
 
-    StoreTrust unsignedTrust({}, sandbox.path("state.json"));
+    StoreTrust unsignedTrust({}, sandbox.path("state.json"), {});
     DownloadSession session(jobs, {total, completed, installTotal}, host, {.handOverPause = 0ms});
     session.start({&unsignedTrust, server.url("/file/bdzal12.json"), sandbox.path("c.json")},
                   folder);
