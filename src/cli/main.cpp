@@ -1,7 +1,26 @@
-// Process start of the console program: its arguments in UTF-8, then the command.
+// Process start of the console program: its arguments in UTF-8, then the command. Whatever
+// goes wrong unexpectedly ends the run with exit code 1 and a line on standard error, never
+// with a crash or a code that means something else (Windows ends an abort with 3, which is
+// "no catalogue" here).
 #include "cli/command_line.h"
+#include "cli/exit_codes.h"
+#include "cli/output.h"
+#include "core/common/failure_text.h"
 #include "platform/console.h"
+#include "platform/failure_exit.h"
 
 int main(int argc, char* argv[]) {
-    return quenvo::cli::RunCommandLine(quenvo::platform::programArguments(argc, argv));
+    // ASCII only: the handler writes bytes, without the console's conversion.
+    quenvo::platform::exitOnUncaughtFailure(quenvo::cli::kExitFailed,
+                                            "quenvo-cli: error inesperado; la orden se detuvo");
+    return quenvo::RunCatchingAll(
+        [&] { return quenvo::cli::RunCommandLine(quenvo::platform::programArguments(argc, argv)); },
+        [](const std::string& failure) {
+            try {
+                quenvo::cli::Say("quenvo-cli: la orden se detuvo por un error: " + failure + ".");
+            } catch (...) {
+                // Nowhere left to say it: the exit code still tells.
+            }
+        },
+        quenvo::cli::kExitFailed);
 }

@@ -1,5 +1,6 @@
 #include "cli/output.h"
 
+#include "core/net/address_display.h"
 #include "platform/console.h"
 
 #include <string>
@@ -7,7 +8,8 @@
 namespace quenvo::cli {
 
 void Say(std::string_view line) {
-    std::string text(line);
+    // Addresses in a person's lines lose their user name and password, as in the run log.
+    std::string text = net::WithoutUserInfoInText(line);
     text += '\n';
     platform::writeStandardStream(platform::StandardStream::Error, text);
 }

@@ -5,6 +5,7 @@
 #include "core/catalogue/signed_catalogue.h"
 #include "core/catalogue/signed_index.h"
 #include "core/catalogue/store_trust.h"
+#include "core/common/failure_text.h"
 #include "core/common/owner_calls.h"
 #include "core/download/sha256_list.h"
 #include "core/download/uDownload.h"
@@ -86,8 +87,21 @@ class Installer {
                 job = std::move(queue_.front());
                 queue_.pop_front();
             }
-            install(job);
+            // Nothing may leave the thread body, or the whole program ends: a failure that
+            // nobody expected fails this application, and the next one is installed.
+            try {
+                install(job);
+            } catch (...) {
+                fail(job.index, CurrentFailureText());
+            }
         }
+    }
+
+    void fail(std::size_t index, const std::string& message) {
+        const std::lock_guard lock(mutex_);
+        ApplicationReport& report = reports_.at(index);
+        report.outcome = Outcome::Failed;
+        report.message = message;
     }
 
     void install(const Verified& job) {

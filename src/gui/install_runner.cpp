@@ -7,7 +7,9 @@
 #include "common/error_box.h"
 #include "common/gui_thread.h"
 #include "common/qt_text.h"
+#include "core/common/failure_text.h"
 #include "core/inventory/run_check.h"
+#include "core/log/run_log.h"
 #include "core/settings.h"
 #include "platform/desktop_folder.h"
 #include "platform/folders.h"
@@ -15,6 +17,7 @@
 
 #include <QMessageBox>
 #include <QPushButton>
+#include <stdexcept>
 
 namespace quenvo {
 
@@ -148,11 +151,34 @@ class GuiInstallationHost final : public install::InstallationHost {
 } // namespace
 
 void InstallAll(const install::InstallPauses& pauses) {
-    GuiInstallationHost host;
-    install::InstallationSequence sequence(
-        host, StoreInstallOperations(install::SystemInstallOperations(&platform::desktopFolder)),
-        pauses);
-    sequence.run();
+    InstallAll(StoreInstallOperations(install::SystemInstallOperations(&platform::desktopFolder)),
+               pauses);
+}
+
+void InstallAll(install::InstallOperations operations, const install::InstallPauses& pauses) {
+    // The body of the runner's thread: nothing may leave it, or the whole program ends. A
+    // job's own failure is its "ERROR" already (InstallPlanned); what is left here is the
+    // sequence's own steps, whose failure ends the installations with a message.
+    try {
+        GuiInstallationHost host;
+        install::InstallationSequence sequence(host, std::move(operations), pauses);
+        sequence.run();
+    } catch (...) {
+        std::string failure;
+        try {
+            failure = "La instalación se detuvo por un error: " + CurrentFailureText();
+            LogLine(failure);
+        } catch (...) {
+            return;
+        }
+        RunOnGuiThread([&failure] {
+            try {
+                ShowErrorBox(Form2, std::runtime_error(failure));
+            } catch (...) {
+                // The log has the line.
+            }
+        });
+    }
 }
 
 } // namespace quenvo

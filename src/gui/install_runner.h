@@ -9,5 +9,8 @@
 namespace quenvo {
 
 void InstallAll(const install::InstallPauses& pauses = {});
+// The same with the machine operations given: the store's own are the system's behind the
+// run's trust check.
+void InstallAll(install::InstallOperations operations, const install::InstallPauses& pauses);
 
 } // namespace quenvo

@@ -7,6 +7,7 @@
 #include "core/common/conversions.h"
 #include "core/common/file_replacement.h"
 #include "core/inventory/installed_marks.h"
+#include "core/jobs/install_job.h"
 #include "platform/formats/ecdsa_key.h"
 #include "platform/sha256.h"
 #include "platform/signature.h"
@@ -161,10 +162,10 @@ std::vector<std::string> problemsOf(const Application& app) {
             error.what() + ")");
     }
     const std::string exe = ScalarText(app.Values[kExeName]);
-    if (exe.empty() || exe.find_first_of("/\\:") != std::string::npos || exe == "." ||
-        exe == "..") {
-        problems.push_back("el nombre del instalador \"" + exe +
-                           "\" no es un nombre de archivo simple; la descarga falla");
+    if (const std::optional<std::string> fault = FileNameFault(exe)) {
+        problems.push_back("el nombre del instalador \"" + ShownFileName(exe) +
+                           "\" no es un nombre de archivo simple (" + *fault +
+                           "); la tienda rechaza la aplicación");
     }
     return problems;
 }

@@ -257,6 +257,48 @@ TEST_F(CliTest, AnUnknownFileNameIsNamedAndNothingIsInstalled) {
     EXPECT_EQ(cli.run({"install", "quenvo_setup.exe"}).exitCode, 2);
 }
 
+// A catalogue name that would lead out of the portables folder fails its application before
+// anything is downloaded; the run goes on, the report says why and the exit code is 1.
+TEST_F(CliTest, AFileNameWindowsReadsOtherwiseFailsItsApplicationBeforeTheDownload) {
+    catalogue =
+        CatalogueJson({{"Quenvo", {{"Quenvo", "quenvo_setup.exe", "1.2"}}},
+                       {"Utilidades", {{"Puntos", "...exe", "1"}, {"Final", "final.exe.", "1"}}}});
+    const std::string report = sandbox.path("informe.json");
+    const test::CliRun run = cli.run({"install", "...exe", "final.exe.", "--report", report});
+    EXPECT_EQ(run.exitCode, 1) << run.error;
+    EXPECT_TRUE(Contains(run.error, "Nombre de archivo no válido: \"...exe\" (su nombre antes de "
+                                    "la extensión está vacío o es solo puntos o espacios)"))
+        << run.error;
+    simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    ASSERT_EQ(parser.parse(test::ReadFile(report)).get(root), simdjson::SUCCESS);
+    std::vector<std::string> messages;
+    for (const simdjson::dom::element application : root["applications"].get_array().value()) {
+        EXPECT_EQ(std::string(application["outcome"].get_string().value()), "failed");
+        messages.emplace_back(application["message"].get_string().value());
+    }
+    ASSERT_EQ(messages.size(), 2U);
+    EXPECT_TRUE(Contains(messages[1], "termina en punto o en espacio")) << messages[1];
+}
+
+// A catalogue address with a user name and a password: neither reaches the console's lines
+// nor the run log.
+TEST_F(CliTest, TheCatalogueAddressIsShownWithoutItsPassword) {
+    const std::string port = std::to_string(test::ClosedPort());
+    cli.environment["QUENVO_CATALOG_URL"] =
+        "https://ana:secreta@127.0.0.1:" + port + "/bdzal12.json";
+    const test::CliRun run = cli.run({"install", "lector.msi"});
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_TRUE(Contains(run.error, "https://127.0.0.1:" + port + "/bdzal12.json")) << run.error;
+    EXPECT_FALSE(Contains(run.error, "secreta")) << run.error;
+    EXPECT_FALSE(Contains(run.error, "ana:")) << run.error;
+    const std::vector<std::string> logs = cli.runLogs();
+    ASSERT_FALSE(logs.empty());
+    const std::string log = test::ReadFile(logs.back());
+    EXPECT_TRUE(Contains(log, "Catálogo: https://127.0.0.1:" + port + "/bdzal12.json")) << log;
+    EXPECT_FALSE(Contains(log, "secreta")) << log;
+}
+
 TEST_F(CliTest, IgnoringUnavailableApplicationsReportsThemSkipped) {
     const std::string report = sandbox.path("informe.json");
     const test::CliRun run =

@@ -9,9 +9,11 @@
 #include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 namespace quenvo {
@@ -75,6 +77,42 @@ TEST_F(PublishTest, CheckReportsEveryEntryTheStoreWouldStopAtOrMisShow) {
     EXPECT_EQ(run({"check", catalogue()}).Code, publish::kDone);
     sandbox.write("site/bdzal12.json", "{\"Juegos\":");
     EXPECT_EQ(run({"check", catalogue()}).Code, publish::kProblems);
+}
+
+// The same rule as the store's: every name the store refuses, the check reports, NUL
+// included (the check let it through before).
+TEST_F(PublishTest, CheckReportsTheFileNamesTheStoreRefuses) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"...exe", "\"...exe\" no es un nombre de archivo simple (su nombre antes de la extensión"},
+        {"setup\\u0000.exe", "\"setup\\x00.exe\" no es un nombre de archivo simple (contiene un "
+                             "carácter de control)"},
+        {"setup\\u0001.exe", "\"setup\\x01.exe\""},
+        {"a\\\" -qn.msi", "(contiene comillas dobles)"},
+        {"setup.exe.", "(termina en punto o en espacio)"},
+        {"setup.exe ", "(termina en punto o en espacio)"},
+    };
+    std::string apps;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        apps += ",\"App" + std::to_string(i) + "\":" + app(cases[i].first, "10");
+    }
+    sandbox.write("site/bdzal12.json",
+                  "{\"Sistema\":{\"Quenvo\":" + app("quenvo.exe", "10") +
+                      "},\"Juegos\":{\"Bueno\":" + app("Mi Programa 1.2.exe", "10") + apps + "}}");
+    const Result result = run({"check", catalogue()});
+    EXPECT_EQ(result.Code, publish::kProblems);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const std::string place = "aplicación " + std::to_string(i + 2) + " \"App" +
+                                  std::to_string(i) + "\": el nombre del instalador \"";
+        const std::size_t at = result.Out.find(place);
+        ASSERT_NE(at, std::string::npos) << cases[i].first << "\n" << result.Out;
+        const std::string line = result.Out.substr(at, result.Out.find('\n', at) - at);
+        EXPECT_NE(line.find(cases[i].second), std::string::npos) << line;
+    }
+    EXPECT_EQ(result.Out.find("Bueno"), std::string::npos) << result.Out;
+    EXPECT_NE(result.Out.find("8 aplicaciones, 6 problemas"), std::string::npos) << result.Out;
+    // Nothing unprintable reaches the publisher's terminal.
+    EXPECT_EQ(result.Out.find('\0'), std::string::npos);
+    EXPECT_EQ(result.Out.find('\x01'), std::string::npos);
 }
 
 TEST_F(PublishTest, HashWritesTheListBesideTheCatalogueAndChecksEachSize) {

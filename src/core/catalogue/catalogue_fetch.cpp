@@ -3,6 +3,7 @@
 #include "core/common/file_replacement.h"
 #include "core/log/run_log.h"
 #include "core/log/run_log_lines.h"
+#include "core/net/address_display.h"
 #include "core/net/curl_easy.h"
 #include "core/net/curl_setup.h"
 #include "platform/clock.h"
@@ -79,11 +80,12 @@ void FetchCatalogue(const std::string& url, const std::string& path, FetchLimits
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     if (result != CURLE_OK && !sink.StatusRejected) {
         const char* detail = errorText[0] != '\0' ? errorText : curl_easy_strerror(result);
-        throw FetchError(std::string("No se pudo descargar el catálogo de ") + url + ": " + detail);
+        throw FetchError(std::string("No se pudo descargar el catálogo de ") +
+                         net::WithoutUserInfo(url) + ": " + detail);
     }
     if (status != 200) {
         throw FetchError("Respuesta inesperada del servidor: código " + std::to_string(status) +
-                         " (" + url + ")");
+                         " (" + net::WithoutUserInfo(url) + ")");
     }
     if (!partial.commit()) {
         throw FetchError("No se pudo escribir el archivo \"" + path + "\"");

@@ -3,6 +3,7 @@
 #include "core/common/file_replacement.h"
 #include "core/log/run_log.h"
 #include "core/log/run_log_lines.h"
+#include "core/net/address_display.h"
 #include "core/net/bounded_body.h"
 #include "core/net/curl_easy.h"
 #include "core/net/curl_setup.h"
@@ -51,14 +52,15 @@ std::optional<std::string> fetchBytes(const std::string& url, FetchLimits limits
     }
     if (status != 0 && status != 200) {
         throw FetchError("Respuesta inesperada del servidor: código " + std::to_string(status) +
-                         " (" + url + ")");
+                         " (" + net::WithoutUserInfo(url) + ")");
     }
     if (body.TooLarge) {
-        throw FetchError("El archivo de " + url + " es demasiado grande");
+        throw FetchError("El archivo de " + net::WithoutUserInfo(url) + " es demasiado grande");
     }
     if (result != CURLE_OK) {
         const char* detail = errorText[0] != '\0' ? errorText : curl_easy_strerror(result);
-        throw FetchError(std::string("No se pudo descargar el catálogo de ") + url + ": " + detail);
+        throw FetchError(std::string("No se pudo descargar el catálogo de ") +
+                         net::WithoutUserInfo(url) + ": " + detail);
     }
     return std::move(body.Text);
 }

@@ -1,5 +1,6 @@
 #include "core/download/body_sink.h"
 
+#include "core/common/failure_text.h"
 #include "core/download/http_headers.h"
 
 #include <curl/curl.h>
@@ -75,8 +76,8 @@ std::size_t BodyWrite(char* data, std::size_t size, std::size_t count, void* use
             sink->Failure = "No se pudo escribir el archivo descargado";
             return 0;
         }
-    } catch (const std::exception& error) {
-        sink->Failure = error.what();
+    } catch (...) {
+        sink->Failure = CurrentFailureText();
         return 0;
     }
     return bytes;

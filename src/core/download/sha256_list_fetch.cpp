@@ -1,5 +1,6 @@
 #include "core/download/sha256_list_fetch.h"
 
+#include "core/common/failure_text.h"
 #include "core/log/run_log.h"
 #include "core/log/run_log_lines.h"
 #include "core/net/bounded_body.h"
@@ -65,6 +66,27 @@ const Sha256List* Sha256ListFetch::Arrived() const {
 
 void Sha256ListFetch::Run() {
     Sha256List list;
+    // Nothing may leave the thread body: an exception would end the whole program. A fetch
+    // that fails in any way gives the empty list, as an unreachable one does.
+    try {
+        list = Fetch();
+    } catch (...) {
+        try {
+            LogLine(Sha256ListFetchLine(url_, CurrentFailureText(), false));
+        } catch (...) {
+            // The line is lost; the waiters are not.
+        }
+    }
+    {
+        const std::lock_guard lock(mutex_);
+        list_ = std::move(list);
+        done_ = true;
+    }
+    arrived_.notify_all();
+}
+
+Sha256List Sha256ListFetch::Fetch() {
+    Sha256List list;
     net::EnsureCurlInitialised();
     const net::CurlEasy handle = net::MakeCurlEasy();
     if (handle && !url_.empty()) {
@@ -95,12 +117,7 @@ void Sha256ListFetch::Run() {
             LogLine(Sha256ListFetchLine(url_, error, false));
         }
     }
-    {
-        const std::lock_guard lock(mutex_);
-        list_ = std::move(list);
-        done_ = true;
-    }
-    arrived_.notify_all();
+    return list;
 }
 
 } // namespace quenvo

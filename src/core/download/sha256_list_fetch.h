@@ -47,6 +47,8 @@ class Sha256ListFetch {
   private:
     Sha256ListFetch(std::string url, FetchLimits limits);
     void Run();
+    // The request itself, on the fetch's thread; throws only what nobody expects.
+    Sha256List Fetch();
 
     const std::string url_;
     const FetchLimits limits_;

@@ -126,6 +126,8 @@ class TDownload {
     // worker through its private destructor.
     ~TDownload();
     void Execute();
+    // Takes the failure being handled as the worker's error and raises OnDownloadError.
+    void Fail();
     void Finish();
 
     // What made an attempt fail when it may pass: the note's words, the message the failure

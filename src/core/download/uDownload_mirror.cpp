@@ -4,6 +4,7 @@
 #include "core/download/mirror_source.h"
 #include "core/download/uDownload.h"
 #include "core/log/run_log.h"
+#include "core/net/address_display.h"
 
 #include <filesystem>
 #include <fstream>
@@ -55,7 +56,7 @@ bool TDownload::TryMirror() {
         fromMirror_ = false;
         mirrorNote_ = std::string("El espejo no sirvió el archivo (") + error.what() +
                       "); se descargó de la dirección del catálogo";
-        LogLine("Espejo: " + mirror.location + "; " + error.what() +
+        LogLine("Espejo: " + net::WithoutUserInfo(mirror.location) + "; " + error.what() +
                 "; se usa la dirección del catálogo");
         // The catalogue's address starts with a clean slate; a file that the check refused
         // is gone already, and the bytes of a cut transfer are resumed.

@@ -1,6 +1,7 @@
 // The life of a download worker: it is registered as live when made, started once on a
 // thread of its own, and frees itself when its termination has been raised. The owner
 // never deletes a worker; it reaches one that may be gone through the live registry only.
+#include "core/common/failure_text.h"
 #include "core/download/uDownload.h"
 #include "core/download/worker_registry.h"
 #include "core/net/curl_setup.h"
@@ -51,28 +52,49 @@ void TDownload::Download(const std::string& url, const std::string& filePath) {
 }
 
 void TDownload::Execute() {
-    net::EnsureCurlInitialised();
-    startTick_ = Tick();
+    // Nothing may leave the thread body: an exception would end the whole program. Any
+    // failure, expected or not, ends this download with an error and lets the others go on.
     try {
+        net::EnsureCurlInitialised();
+        startTick_ = Tick();
         if (!TryMirror()) {
             ProbeSize();
             if (!cancelled_.load()) {
                 TransferBody();
             }
         }
-    } catch (const std::exception& error) {
-        errorMessage_ = error.what();
-        if (OnDownloadError) {
-            Raise([this] { OnDownloadError(*this, errorMessage_); });
-        }
+    } catch (...) {
+        Fail();
     }
-    LogDownload();
+    try {
+        LogDownload();
+    } catch (...) {
+        // The line is lost; the download's outcome is not.
+    }
     Finish();
 }
 
+void TDownload::Fail() {
+    try {
+        errorMessage_ = CurrentFailureText();
+        if (OnDownloadError) {
+            Raise([this] { OnDownloadError(*this, errorMessage_); });
+        }
+    } catch (...) {
+        // The owner could not be told; its termination event still comes.
+        if (errorMessage_.empty()) {
+            errorMessage_ = "Error inesperado";
+        }
+    }
+}
+
 void TDownload::Finish() {
-    if (OnTerminate) {
-        Raise([this] { OnTerminate(*this); });
+    try {
+        if (OnTerminate) {
+            Raise([this] { OnTerminate(*this); });
+        }
+    } catch (...) {
+        // The worker still frees itself, so that the owner's wait for the live ones ends.
     }
     delete this;
 }

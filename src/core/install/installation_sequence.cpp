@@ -1,5 +1,6 @@
 #include "core/install/installation_sequence.h"
 
+#include "core/common/failure_text.h"
 #include "core/jobs/install_job.h"
 #include "core/log/run_log.h"
 #include "core/log/run_log_lines.h"
@@ -21,7 +22,33 @@ InstallResult InstallPlanned(const InstallPlan& plan, const std::string& name,
                              const InstallOperations& operations, const BusyRetry& busy,
                              const std::function<void(const InstallResult&)>& reportResult) {
     const auto started = std::chrono::steady_clock::now();
-    InstallResult result = ExecuteInstallPlan(plan, operations, reportResult, busy);
+    InstallResult result;
+    bool reported = false;
+    const auto report = [&](const InstallResult& ended) {
+        result = ended;
+        reported = true;
+        if (reportResult) {
+            reportResult(ended);
+        }
+    };
+    // A failure that nobody expected (no memory, a broken operation) ends this job, not the
+    // installing thread and with it the program: the job is "ERROR" with what happened, and
+    // the run goes on with the next one.
+    try {
+        result = ExecuteInstallPlan(plan, operations, report, busy);
+    } catch (...) {
+        const std::string failure = CurrentFailureText();
+        // After the result was given (the shortcut of a portable program) it stands.
+        if (!reported) {
+            result.status = std::string(kStatusError);
+            result.note = failure;
+            try {
+                report(result);
+            } catch (...) {
+                // The host that shows it fails too; the log line and the result still tell.
+            }
+        }
+    }
     LogLine(InstallationLine({name, result.commandLine, result.exitCode, result.status,
                               std::chrono::steady_clock::now() - started, result.note}));
     return result;

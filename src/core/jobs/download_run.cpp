@@ -2,6 +2,7 @@
 
 #include "platform/formats/ascii_text.h"
 
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -36,9 +37,10 @@ RunView DownloadRun::start(const std::string& downloadFolder) {
             continue;
         }
         // The file name comes from the catalogue: it must not lead out of the folder.
-        if (!IsBareFileName(job.FileName)) {
+        if (const std::optional<std::string> fault = FileNameFault(job.FileName)) {
             job.Status = kStatusError;
-            job.DownloadError = "Nombre de archivo no válido: \"" + job.FileName + "\"";
+            job.DownloadError = "Nombre de archivo no válido: \"" + ShownFileName(job.FileName) +
+                                "\" (" + *fault + ")";
             LeaveRun(job);
             continue;
         }

@@ -1,5 +1,6 @@
 #include "core/log/run_log.h"
 
+#include "core/net/address_display.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/folders.h"
@@ -145,7 +146,8 @@ void RunLog::write(std::string_view text) {
         // Stamped under the lock, so that the stamps follow the order of the lines.
         line += stamp("%Y-%m-%d %H:%M:%S");
         line += ' ';
-        for (const char c : text) {
+        // An address's user name and password stay out of the file, whoever wrote the line.
+        for (const char c : net::WithoutUserInfoInText(text)) {
             line += (c == '\n' || c == '\r') ? ' ' : c;
         }
         line += '\n';

@@ -48,7 +48,8 @@ class RunLog {
     bool isOpen() const { return file_ != nullptr; }
 
     // Writes "YYYY-MM-DD HH:MM:SS " (local time), `text` and a line end, and flushes it.
-    // Line breaks inside `text` become spaces, so that every record stays one line. Does
+    // Line breaks inside `text` become spaces, so that every record stays one line, and
+    // addresses lose their user name and password (net::WithoutUserInfoInText). Does
     // nothing without a file; write errors are ignored.
     void write(std::string_view text);
 

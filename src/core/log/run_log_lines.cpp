@@ -1,6 +1,7 @@
 #include "core/log/run_log_lines.h"
 
 #include "core/catalogue/size_format.h"
+#include "core/net/address_display.h"
 
 #include <array>
 #include <cinttypes>
@@ -73,12 +74,12 @@ std::string nameList(const std::vector<std::string>& names) {
 } // namespace
 
 std::string CatalogueFetchLine(std::string_view url, std::string_view error, bool verified) {
-    return "Catálogo: " + std::string(url) + "; resultado: " + outcome(error) +
+    return "Catálogo: " + net::WithoutUserInfo(url) + "; resultado: " + outcome(error) +
            "; verificado: " + (verified ? "sí" : "no");
 }
 
 std::string Sha256ListFetchLine(std::string_view url, std::string_view error, bool verified) {
-    return "Lista SHA-256: " + std::string(url) + "; resultado: " + outcome(error) +
+    return "Lista SHA-256: " + net::WithoutUserInfo(url) + "; resultado: " + outcome(error) +
            "; verificada: " + (verified ? "sí" : "no");
 }
 

@@ -1,8 +1,9 @@
 // The lines a run writes to its log, one function per event, so that every text lives here
 // and each caller makes one call: LogLine(DownloadLine(...)). The texts are Spanish, like
 // the interface, and keep one shape per event ("Descarga: <archivo>; ...") for grep.
-// Addresses are written as given; nothing else the caller passes is left out or hidden, so
-// callers pass no secrets. Plain functions; any thread may call them.
+// Addresses are written without their user name and password; nothing else the caller
+// passes is left out or hidden, so callers pass no other secrets. Plain functions; any
+// thread may call them.
 #pragma once
 
 #include <chrono>

@@ -1,6 +1,7 @@
 #include "core/report/run_report.h"
 
 #include "core/common/json_text.h"
+#include "core/net/address_display.h"
 
 #include <array>
 #include <charconv>
@@ -73,7 +74,7 @@ void appendApplication(std::string& out, const ApplicationReport& application) {
     appendSeconds(out, application.installSeconds);
     out += ",\n";
     appendMember(out, kIndent, "message");
-    AppendJsonString(out, application.message);
+    AppendJsonString(out, net::WithoutUserInfoInText(application.message));
     out += ",\n";
     appendMember(out, kIndent, "source");
     if (application.source.empty()) {
@@ -83,7 +84,7 @@ void appendApplication(std::string& out, const ApplicationReport& application) {
     }
     out += ",\n";
     appendMember(out, kIndent, "mirrorNote");
-    AppendJsonString(out, application.mirrorNote);
+    AppendJsonString(out, net::WithoutUserInfoInText(application.mirrorNote));
     out += "\n    }";
 }
 

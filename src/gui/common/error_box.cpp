@@ -1,5 +1,7 @@
 #include "common/error_box.h"
 
+#include "core/net/address_display.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -7,7 +9,8 @@ namespace quenvo {
 
 void ShowErrorBox(QWidget* parent, const std::exception& error) {
     QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(),
-                    QString::fromUtf8(error.what()), QMessageBox::Ok, parent);
+                    QString::fromUtf8(net::WithoutUserInfoInText(error.what())), QMessageBox::Ok,
+                    parent);
     box.setObjectName("ErrorBox");
     box.exec();
 }

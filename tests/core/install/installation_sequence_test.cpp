@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -241,6 +244,64 @@ TEST(InstallationSequenceTest, ExitCodesDecideTheStatusAndARestartIsRemembered) 
                        "resultado: ERROR"),
               std::string::npos)
         << log;
+}
+
+// A failure nobody expected, thrown by an operation on the installing thread, fails that
+// job only: the next one is installed, the closing steps run and the run log tells.
+TEST(InstallationSequenceTest, AnOperationThatThrowsFailsItsJobAndTheRunGoesOn) {
+    test::Sandbox sandbox;
+    auto log = std::make_shared<RunLog>(sandbox.path());
+    SetCurrentRunLog(log);
+    FakeHost host;
+    host.addJob("memory.exe", "1", true);
+    host.addJob("broken.zip", "4", true);
+    host.addJob("Tool.exe", "p3", true);
+    host.addJob("Link.exe", "p3", true);
+    host.addJob("setup.exe", "1", true);
+    host.taken.installTotal = 5;
+    InstallOperations operations = host.operations();
+    const auto start = operations.startProgramAndWait;
+    operations.startProgramAndWait = [start](const std::string& program,
+                                             const std::string& parameters) {
+        if (program == "D/memory.exe") {
+            throw std::bad_alloc();
+        }
+        return start(program, parameters);
+    };
+    operations.extractArchive = [](const std::string&, const std::string&) -> bool {
+        throw std::runtime_error("El archivo ZIP está dañado");
+    };
+    operations.forceCopyFile = [](const std::string&, const std::string& target) -> bool {
+        if (target.find("Tool") != std::string::npos) {
+            throw 42;
+        }
+        return true;
+    };
+    operations.createShortcut = [](const ShortcutRequest&) { throw std::logic_error("shortcut"); };
+    InstallationSequence sequence(host, operations, {2000ms, 500ms}, host.waits());
+    sequence.run();
+    SetCurrentRunLog(nullptr);
+
+    const auto has = [&](const std::string& entry) {
+        return std::find(host.log.begin(), host.log.end(), entry) != host.log.end();
+    };
+    EXPECT_TRUE(has("status 0 ERROR [No hay memoria suficiente]"));
+    EXPECT_TRUE(has("status 1 ERROR [El archivo ZIP está dañado]"));
+    EXPECT_TRUE(has("status 2 ERROR [Error inesperado]"));
+    // The shortcut comes after the success was given: it stands.
+    EXPECT_TRUE(has("status 3 Exito"));
+    EXPECT_TRUE(has("start D/setup.exe []"));
+    EXPECT_TRUE(has("status 4 Exito"));
+    EXPECT_TRUE(std::equal(kClosing.begin(), kClosing.end(), host.log.end() - kClosing.size()));
+    EXPECT_EQ(sequence.outcome().attempted, 5);
+    EXPECT_EQ(sequence.outcome().succeeded, 2);
+    EXPECT_EQ(sequence.outcome().failed,
+              (std::vector<std::string>{"memory.exe", "broken.zip", "Tool.exe"}));
+    const std::string written = test::ReadFile(log->path());
+    EXPECT_NE(written.find("Instalación: memory.exe; orden: ninguna; resultado: ERROR; duración: "),
+              std::string::npos)
+        << written;
+    EXPECT_NE(written.find("; nota: No hay memoria suficiente"), std::string::npos) << written;
 }
 
 TEST(InstallationSequenceTest, ArchivesAreExtractedBeforeAnythingStarts) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -240,6 +241,42 @@ TEST_F(DownloadRunTest, UnusableAndClaimedFileNamesLeaveTheRunAtOnce) {
         EXPECT_EQ(job.DownloadError.empty(), c.hasWorker) << c.job;
     }
     EXPECT_NE(jobs.at(0).DownloadError.find("../evil.exe"), std::string::npos);
+}
+
+// Each of these names was downloaded before: p3 then copied "...exe" to the parent of the
+// portables folder, and a quotation mark ended msiexec's quoted package path early.
+TEST_F(DownloadRunTest, FileNamesWindowsReadsOtherwiseFailBeforeAnyDownload) {
+    using namespace std::string_literals;
+    const std::pair<std::string, std::string> cases[] = {
+        {"...exe", "\"...exe\" (su nombre antes de la extensión está vacío o es solo puntos o "
+                   "espacios)"},
+        {".exe", "\".exe\""},
+        {"setup.exe.", "termina en punto o en espacio"},
+        {"setup.exe ", "termina en punto o en espacio"},
+        {"a\" -qn.msi", "comillas dobles"},
+        {"setup\0.exe"s, "\"setup\\x00.exe\" (contiene un carácter de control)"},
+        {"set\x1bup.exe", "\"set\\x1Bup.exe\""},
+    };
+    for (const auto& [file, reason] : cases) {
+        addJob("http://h/x", file);
+    }
+    addJob("http://h/good.exe", "good.exe");
+    run.start("/dl/");
+    ASSERT_EQ(fake.started.size(), 1u);
+    EXPECT_EQ(fake.started[0].second, "/dl/good.exe");
+    EXPECT_EQ(total, 1);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const TInstallJob& job = jobs.at(i);
+        EXPECT_EQ(job.Status, "ERROR") << i;
+        EXPECT_EQ(job.DownloadWanted, "0") << i;
+        EXPECT_EQ(job.Worker, nullptr) << i;
+        EXPECT_TRUE(job.DownloadError.starts_with("Nombre de archivo no válido: ")) << i;
+        EXPECT_NE(job.DownloadError.find(cases[i].second), std::string::npos)
+            << i << ": " << job.DownloadError;
+        // The reason is safe to show and to log: no control character reaches it.
+        EXPECT_EQ(job.DownloadError.find_first_of(std::string("\0\x1b\n", 3)), std::string::npos)
+            << i;
+    }
 }
 
 TEST_F(DownloadRunTest, StoppingAJobCancelsItsWorkerAndRecounts) {

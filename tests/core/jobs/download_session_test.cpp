@@ -6,10 +6,13 @@
 #include "support/download_server.h"
 #include "support/sandbox.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 namespace quenvo {
@@ -27,7 +30,13 @@ std::string sumOf(const std::string& bytes) {
 // A host without a GUI: worker events queue for the test's thread, which runs them.
 class QueueHost final : public DownloadSessionHost {
   public:
-    void callOnOwnerThread(const std::function<void()>& call) override { calls.call(call); }
+    void callOnOwnerThread(const std::function<void()>& call) override {
+        // On the worker's thread: the first event of the run meets the fault instead.
+        if (faultPending.exchange(false)) {
+            fault();
+        }
+        calls.call(call);
+    }
     void draw(const RunView& view) override {
         if (view.line) {
             lastLine = *view.line;
@@ -45,6 +54,9 @@ class QueueHost final : public DownloadSessionHost {
     }
 
     OwnerCalls calls;
+    // Set before the run starts; thrown once, on the thread of the worker that reports first.
+    std::function<void()> fault;
+    std::atomic<bool> faultPending{false};
     std::string lastLine;
     int installationsStarted = 0;
 };
@@ -109,6 +121,49 @@ TEST_F(DownloadSessionTest, DownloadsChecksTheListedSumsAndHandsOverOnce) {
     EXPECT_EQ(installTotal, 2);
     for (auto& job : jobs) {
         EXPECT_EQ(job->Worker, nullptr);
+    }
+}
+
+// Whatever a worker's thread meets, expected or not, ends its own job as "ERROR" with a
+// Spanish reason; the other download completes and the run hands over, as it would have.
+TEST_F(DownloadSessionTest, AFailureOnAWorkerThreadFailsItsJobAndTheRunGoesOn) {
+    const struct {
+        const char* what;
+        std::function<void()> fault;
+        const char* message;
+    } cases[] = {
+        {"no memory", [] { throw std::bad_alloc(); }, "No hay memoria suficiente"},
+        {"not an exception", [] { throw 7; }, "Error inesperado"},
+        {"logic error", [] { throw std::out_of_range("vector"); }, "Error inesperado: vector"},
+    };
+    server.setFile("a.exe", test::DownloadServer::Body(30000, 1));
+    server.setFile("b.exe", test::DownloadServer::Body(30000, 2));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        jobs.clear();
+        total = completed = installTotal = 0;
+        host.installationsStarted = 0;
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        addJob("/file/a.exe", "a.exe");
+        addJob("/file/b.exe", "b.exe");
+        host.fault = c.fault;
+        host.faultPending = true;
+        DownloadSession session(jobs, {total, completed, installTotal}, host,
+                                {.handOverPause = 0ms});
+        session.start({}, folder);
+        host.runUntil([&] { return host.installationsStarted > 0 && TDownload::LiveCount() == 0; });
+
+        EXPECT_FALSE(host.faultPending);
+        EXPECT_EQ(host.installationsStarted, 1);
+        const bool firstFailed = jobs.at(0).Status == kStatusError;
+        const TInstallJob& failed = jobs.at(firstFailed ? 0 : 1);
+        const TInstallJob& done = jobs.at(firstFailed ? 1 : 0);
+        EXPECT_EQ(failed.Status, kStatusError);
+        EXPECT_EQ(failed.DownloadError, c.message);
+        EXPECT_EQ(done.Status, kStatusDownloaded);
+        EXPECT_EQ(total, 1);
+        EXPECT_EQ(completed, 1);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "common/delay.h"
 #include "common/gui_thread.h"
 #include "install_runner.h"
+#include "platform/desktop_folder.h"
 #include "platform/folders.h"
 #include "support/catalogue_server.h"
 #include "support/lnk_reader.h"
@@ -15,6 +16,7 @@
 #include <QTest>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <new>
 #include <optional>
 #include <thread>
 
@@ -136,6 +138,47 @@ TEST_F(InstallRunnerTest, WithNothingToInstallTheClosingSequenceStillRuns) {
     runInstallation();
     EXPECT_EQ(lines, (std::vector<QString>{"Todas las Aplicaciones Instaladas !! "}));
     EXPECT_EQ(answerer.seen().size(), 1u);
+}
+
+// A failure nobody expected on the runner's thread fails its job and lets the run go on to
+// the next job, the closing message and the close, instead of ending the program.
+TEST_F(InstallRunnerTest, AFailureOnTheRunnerThreadFailsItsJobAndTheRunGoesOn) {
+    sandbox.write("tmp/filesdw_007/boom.exe", "#!/bin/sh\n");
+    sandbox.write("tmp/filesdw_007/setup.exe", "#!/bin/sh\necho ran > \"$0.ran\"\n");
+    TInstallJob& boom = job("boom.exe", "1", true);
+    TInstallJob& setup = job("setup.exe", "1", true);
+    InstallTotal = 2;
+    InstallCount = 0;
+    bool setupRan = false;
+    QObject::connect(Form2, &TForm2::progressLineChanged, [&](const QString& line) {
+        if (line.startsWith("Todas las Aplicaciones")) {
+            setupRan = fs::exists(sandbox.path("tmp/filesdw_007/setup.exe.ran"));
+        }
+    });
+    install::InstallOperations operations =
+        install::SystemInstallOperations(&platform::desktopFolder);
+    const auto start = operations.startProgramAndWait;
+    operations.startProgramAndWait = [start](const std::string& program,
+                                             const std::string& parameters) {
+        if (program.ends_with("boom.exe")) {
+            throw std::bad_alloc();
+        }
+        return start(program, parameters);
+    };
+    test::DialogAnswerer answerer;
+
+    std::thread runner([operations] { InstallAll(operations, kShortPauses); });
+    QTRY_VERIFY_WITH_TIMEOUT(ApplicationTerminating(), 20000);
+    runner.join();
+
+    EXPECT_EQ(boom.Status, "ERROR");
+    EXPECT_EQ(boom.InstallNote, "No hay memoria suficiente");
+    EXPECT_EQ(setup.Status, "Exito");
+    EXPECT_TRUE(setupRan);
+    ASSERT_EQ(answerer.seen().size(), 1u);
+    EXPECT_TRUE(
+        answerer.seen()[0].Text.contains("Aplicaciones instaladas: 1 de 2.\nFallaron: boom.exe."))
+        << answerer.seen()[0].Text.toStdString();
 }
 
 TEST_F(InstallRunnerTest, ClosingTheWindowWhileItWorksEndsPromptly) {
