@@ -88,7 +88,9 @@ TEST_F(ExtractedSetupTest, AFileChangedAfterItsExtractionStopsTheSetup) {
          [this] {
              const std::string other = file("other.exe");
              Overwrite(other, "MZ someone else's program", "wb");
-             fs::rename(other, file("pack.exe"));
+             std::error_code error;
+             fs::rename(other, file("pack.exe"), error);
+             EXPECT_FALSE(error) << error.message();
          }},
         {"the setup program rewritten in place",
          [this] { Overwrite(file("pack.exe"), "MZ planted", "r+b"); }},
