@@ -14,8 +14,9 @@ namespace quenvo::platform {
 
 class HeldFile {
   public:
-    // Nothing when `path` cannot be opened (or, on Windows, when someone has it open for
-    // writing).
+    // Nothing when `path` cannot be opened, is not a regular file, or is a symbolic link or
+    // other reparse point (which is not followed), or, on Windows, when someone has it open
+    // for writing.
     static std::unique_ptr<HeldFile> open(const std::string& path);
     ~HeldFile();
     HeldFile(const HeldFile&) = delete;

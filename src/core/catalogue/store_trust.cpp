@@ -82,9 +82,6 @@ StoreTrust::installOperations(install::InstallOperations operations) const {
         }
         return install::UseVerified(package, listing.Sum, run->PrivateParent);
     };
-    operations.holdExtracted = [run](const std::string& program) {
-        return install::UseVerified(program, {}, run->PrivateParent);
-    };
     return operations;
 }
 

@@ -1,20 +1,22 @@
 #include "core/install/archive.h"
 
+#include "platform/contained_folder.h"
 #include "platform/files.h"
+#include "platform/folders.h"
+#include "platform/sha256.h"
 
 #include <array>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 #include <zip.h>
 
 namespace quenvo::install {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -33,42 +35,42 @@ struct EntryCloser {
 using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
 using Entry = std::unique_ptr<zip_file_t, EntryCloser>;
 
-// One entry, checked: its relative path inside the target folder and what it is.
+// One entry, checked: its path inside the target folder, part by part, and what it is.
 struct PlannedEntry {
     zip_uint64_t index = 0;
-    fs::path relative;
+    std::vector<std::string> parts;
     bool isFolder = false;
     bool executable = false;
 };
 
 // The entry's path as parts inside the target folder, or nothing when it could reach
 // outside it. Backslashes count as separators too: archives made on Windows use them.
-std::optional<fs::path> SafeRelativePath(const std::string& name) {
+std::optional<std::vector<std::string>> SafeRelativePath(const std::string& name) {
     if (name.empty() || name.front() == '/' || name.front() == '\\' ||
         name.find(':') != std::string::npos || name.find('\0') != std::string::npos) {
         return std::nullopt;
     }
-    fs::path relative;
+    std::vector<std::string> parts;
     std::size_t start = 0;
     while (start <= name.size()) {
         const auto end = name.find_first_of("/\\", start);
-        const std::string part =
+        std::string part =
             name.substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (part == "..") {
             return std::nullopt;
         }
         if (!part.empty() && part != ".") {
-            relative /= part;
+            parts.push_back(std::move(part));
         }
         if (end == std::string::npos) {
             break;
         }
         start = end + 1;
     }
-    if (relative.empty()) {
+    if (parts.empty()) {
         return std::nullopt;
     }
-    return relative;
+    return parts;
 }
 
 std::optional<PlannedEntry> CheckEntry(zip_t* archive, zip_uint64_t index) {
@@ -90,32 +92,34 @@ std::optional<PlannedEntry> CheckEntry(zip_t* archive, zip_uint64_t index) {
         return std::nullopt;
     }
     const std::string name = stat.name;
-    auto relative = SafeRelativePath(name);
-    if (!relative) {
+    auto parts = SafeRelativePath(name);
+    if (!parts) {
         return std::nullopt;
     }
     PlannedEntry entry;
     entry.index = index;
-    entry.relative = *relative;
+    entry.parts = std::move(*parts);
     entry.isFolder = name.back() == '/' || name.back() == '\\' ||
                      (system == ZIP_OPSYS_UNIX && (mode & kUnixTypeMask) == kUnixFolder);
     entry.executable = system == ZIP_OPSYS_UNIX && (mode & kUnixOwnerExecute) != 0;
     return entry;
 }
 
-// Writes the entry into a new file beside the destination, then renames it over the
-// destination: an older file of that name (even a read-only one) is replaced, a link in
-// its place is replaced rather than followed, and a failed write leaves no half file.
-bool WriteEntry(zip_t* archive, const PlannedEntry& planned, const fs::path& destination) {
+// Writes the entry into a new file in `folder`, then renames it over the name `name`: an
+// older file of that name (even a read-only one) is replaced, a link in its place is
+// replaced rather than followed, and a failed write leaves no half file. The bytes written
+// go into `hash` too, when it is given.
+bool WriteEntry(zip_t* archive, const PlannedEntry& planned, platform::ContainedFolder& folder,
+                const std::string& name, platform::Sha256* hash) {
     Entry entry(zip_fopen_index(archive, planned.index, 0));
     if (!entry) {
         return false;
     }
-    auto created = platform::createUniqueFile(destination.parent_path().string(), ".quenvo-");
+    auto created = folder.createUniqueFile(".quenvo-");
     if (!created) {
         return false;
     }
-    const std::string name = created->path;
+    const std::string temporary = created->path.substr(created->path.find_last_of("/\\") + 1);
     std::unique_ptr<FILE, int (*)(FILE*)> out(created->file, &std::fclose);
     bool written = true;
     std::array<char, 64 * 1024> buffer{};
@@ -128,6 +132,9 @@ bool WriteEntry(zip_t* archive, const PlannedEntry& planned, const fs::path& des
         } else {
             const auto size = static_cast<std::size_t>(got);
             written = std::fwrite(buffer.data(), 1, size, out.get()) == size;
+            if (hash != nullptr) {
+                hash->update(buffer.data(), size);
+            }
         }
     }
     written = written && zip_fclose(entry.release()) == 0;
@@ -135,11 +142,10 @@ bool WriteEntry(zip_t* archive, const PlannedEntry& planned, const fs::path& des
     platform::setExecutable(out.get(), planned.executable);
     written = std::fclose(out.release()) == 0 && written;
     if (written) {
-        written = platform::replaceFile(name, destination.string());
+        written = folder.replace(temporary, name);
     }
     if (!written) {
-        std::error_code error;
-        fs::remove(name, error);
+        folder.remove(temporary);
         return false;
     }
     return true;
@@ -147,7 +153,8 @@ bool WriteEntry(zip_t* archive, const PlannedEntry& planned, const fs::path& des
 
 } // namespace
 
-bool ExtractArchive(const std::string& archivePath, const std::string& folder) {
+bool ExtractArchive(const std::string& archivePath, const std::string& folder,
+                    std::vector<ExtractedFile>* written) {
     int openError = 0;
     // No ZIP_CHECKCONS: it refuses sound archives that Info-ZIP writes with data descriptors
     // or zip64 records. Damaged data is still caught by the checksum of every entry read.
@@ -167,20 +174,54 @@ bool ExtractArchive(const std::string& archivePath, const std::string& folder) {
         }
         entries.push_back(std::move(*entry));
     }
-    const fs::path root(folder);
-    std::error_code error;
+    // The target folder itself, with the folders above it, is made when missing, as the
+    // caller named it; only what lies below it is outside reach of its caller's checks.
+    std::unique_ptr<platform::ContainedFolder> root = platform::ContainedFolder::openRoot(folder);
+    if (!root) {
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        root = platform::ContainedFolder::openRoot(folder);
+    }
+    if (!root) {
+        return false;
+    }
+    // Where each written file's record is, so that a name the archive repeats keeps the
+    // hash of what was written last.
+    std::unordered_map<std::string, std::size_t> recorded;
+    std::optional<platform::Sha256> hash;
+    if (written != nullptr) {
+        hash.emplace();
+    }
     for (const auto& entry : entries) {
-        const fs::path destination = root / entry.relative;
-        if (entry.isFolder) {
-            fs::create_directories(destination, error);
-            if (error || !fs::is_directory(destination, error)) {
+        // Every folder on the way is entered from the one above it, never through a link,
+        // and stays held while the entry is written.
+        std::vector<std::unique_ptr<platform::ContainedFolder>> chain;
+        platform::ContainedFolder* current = root.get();
+        const std::size_t folderParts =
+            entry.isFolder ? entry.parts.size() : entry.parts.size() - 1;
+        for (std::size_t i = 0; i < folderParts; ++i) {
+            chain.push_back(current->enter(entry.parts[i]));
+            current = chain.back().get();
+            if (current == nullptr) {
                 return false;
             }
+        }
+        if (entry.isFolder) {
             continue;
         }
-        fs::create_directories(destination.parent_path(), error);
-        if (error || !WriteEntry(archive.get(), entry, destination)) {
+        const std::string& name = entry.parts.back();
+        if (!WriteEntry(archive.get(), entry, *current, name, hash ? &*hash : nullptr)) {
             return false;
+        }
+        if (written != nullptr) {
+            ExtractedFile file{current->path() + platform::pathSeparator() + name,
+                               hash->finishHex()};
+            const auto [at, added] = recorded.try_emplace(file.path, written->size());
+            if (added) {
+                written->push_back(std::move(file));
+            } else {
+                (*written)[at->second] = std::move(file);
+            }
         }
     }
     return true;

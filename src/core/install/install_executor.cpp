@@ -96,34 +96,34 @@ InstallResult ExecuteInstallPlan(const InstallPlan& plan, const InstallOperation
         }
         UsePackageAt(used, plan.package, package->path());
     }
-    // A private copy (no share modes): an archive's setup is taken out beside the copy, in
-    // the same private folder, with whatever files it needs around it; nothing else of the
-    // user's writes there, so it needs no hold of its own.
-    const bool privateCopy = package && package->path() != plan.package;
-    if (privateCopy && used.extract && used.start &&
-        used.start->program.starts_with(used.extract->folder)) {
-        const std::string& copy = package->path();
-        const std::string folder = copy.substr(0, copy.find_last_of("/\\") + 1);
-        used.start->program = folder + used.start->program.substr(used.extract->folder.size());
-        used.extract->folder = folder;
-    }
     if (used.createFolder) {
         operations.createFolder(*used.createFolder);
     }
-    if (used.extract && !operations.extractArchive(used.extract->archive, used.extract->folder)) {
-        return finish(kStatusError);
-    }
-    if (used.copy && !operations.forceCopyFile(used.copy->source, used.copy->target)) {
-        return finish(kStatusError);
-    }
-    std::unique_ptr<VerifiedUse> extracted;
-    if (used.extract && used.start && operations.holdExtracted && !privateCopy) {
-        extracted = operations.holdExtracted(used.start->program);
+    // An archive holding a setup program: its files go into a private folder of their own,
+    // where nobody else can put a file beside the program or change one, and are held
+    // there, as they were written, until the program has ended.
+    std::optional<ExtractedHolds> extracted;
+    if (used.extract && used.start) {
+        const std::optional<ExtractedSetup> setup =
+            operations.extractSetup(used.extract->archive, used.extract->folder);
+        if (!setup) {
+            return finish(kStatusError);
+        }
+        if (used.start->program.starts_with(used.extract->folder)) {
+            used.start->program =
+                setup->folder + used.start->program.substr(used.extract->folder.size());
+        }
+        extracted = HoldExtractedFiles(setup->files);
         if (!extracted) {
             result.note = kChangedAfterCheckNote;
             return finish(kStatusError);
         }
-        used.start->program = extracted->path();
+    } else if (used.extract &&
+               !operations.extractArchive(used.extract->archive, used.extract->folder)) {
+        return finish(kStatusError);
+    }
+    if (used.copy && !operations.forceCopyFile(used.copy->source, used.copy->target)) {
+        return finish(kStatusError);
     }
     if (used.start) {
         startProgram(*used.start, operations, busy, result);

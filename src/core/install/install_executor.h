@@ -3,6 +3,7 @@
 // the status change to its GUI thread from inside the callback).
 #pragma once
 
+#include "core/install/extracted_setup.h"
 #include "core/install/install_plan.h"
 #include "core/install/verified_use.h"
 
@@ -28,9 +29,12 @@ struct InstallOperations {
     // (UseVerified), or nothing when it changed since its download; the hold lasts until
     // the program has ended or the extraction or copy is done. Empty: no check.
     std::function<std::unique_ptr<VerifiedUse>(const std::string& package)> useVerified;
-    // The same for the setup program taken out of a kind "4" archive, held from its
-    // extraction until it has ended.
-    std::function<std::unique_ptr<VerifiedUse>(const std::string& program)> holdExtracted;
+    // Kind "4": takes the archive's files out into a new private folder inside `folder`
+    // (ExtractSetupArchive), or nothing when it cannot. Every file it lists is then held,
+    // and checked against the hash it was written with, until the setup program has ended.
+    std::function<std::optional<ExtractedSetup>(const std::string& archive,
+                                                const std::string& folder)>
+        extractSetup;
 };
 
 // How one job's installation ended.
@@ -64,7 +68,10 @@ InstallOperations SystemInstallOperations(std::function<std::string()> desktopFo
 // `plan` with every use of the file `package` pointed at `path` instead.
 void UsePackageAt(InstallPlan& plan, const std::string& package, const std::string& path);
 
-// Carries out `plan` and returns how it ended. A started program's exit code decides its
+// Carries out `plan` and returns how it ended. An archive that holds a setup program (kind
+// "4") is extracted into a private folder of its own, from which the program starts; a file
+// of it changed between its extraction and its hold is an "ERROR" with
+// kChangedAfterCheckNote, and nothing starts. A started program's exit code decides its
 // status (0 and 1707 succeed; 3010 and 1641 succeed with a restart pending; 1618 starts it
 // again as `busy` says; anything else fails). A portable program's shortcut is made only
 // after `reportResult` has been given the success; the shortcut does not change it. The

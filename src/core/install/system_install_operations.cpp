@@ -12,7 +12,10 @@ namespace quenvo::install {
 InstallOperations SystemInstallOperations(std::function<std::string()> desktopFolder) {
     InstallOperations operations;
     operations.createFolder = &platform::createFolder;
-    operations.extractArchive = &ExtractArchive;
+    operations.extractArchive = [](const std::string& archive, const std::string& folder) {
+        return ExtractArchive(archive, folder);
+    };
+    operations.extractSetup = &ExtractSetupArchive;
     operations.forceCopyFile = &platform::ForceCopyFile;
     operations.startProgramAndWait = &platform::startProgramAndWait;
     operations.createShortcut = [desktop = std::move(desktopFolder)](const ShortcutRequest& s) {

@@ -30,9 +30,8 @@ class VerifiedUse {
 };
 
 // Holds `path` and hashes it again: nothing when it cannot be read or its SHA-256 is not
-// `expectedSha256` (64 lower-case hex digits; empty: held without a comparison, for a
-// program just taken out of a verified archive). Copies are made in a new private folder
-// inside `privateParent`.
+// `expectedSha256` (64 lower-case hex digits; empty: held without a comparison). Copies are
+// made in a new private folder inside `privateParent`.
 std::unique_ptr<VerifiedUse> UseVerified(const std::string& path, const std::string& expectedSha256,
                                          const std::string& privateParent);
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quenvo::platform {
@@ -20,8 +21,16 @@ HeldFile::~HeldFile() {
 }
 
 std::unique_ptr<HeldFile> HeldFile::open(const std::string& path) {
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A link in the file's place is not followed, and only a regular file is held: without
+    // O_NONBLOCK a pipe planted under the name would keep the open waiting for ever.
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0) {
+        return nullptr;
+    }
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
+        fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0) {
+        close(descriptor);
         return nullptr;
     }
     std::unique_ptr<HeldFile> held(new HeldFile());

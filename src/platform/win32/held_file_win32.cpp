@@ -23,9 +23,18 @@ HeldFile::~HeldFile() {
 std::unique_ptr<HeldFile> HeldFile::open(const std::string& path) {
     // Reading is shared, so that the setup program, msiexec or the extraction can open it;
     // writing, renaming and deleting are not, until the handle is closed.
-    const HANDLE handle = CreateFileW(win32::widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // A reparse point in the file's place is opened as itself, not followed, and refused.
+    const HANDLE handle =
+        CreateFileW(win32::widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
+        return nullptr;
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(handle, &information) ||
+        (information.dwFileAttributes &
+         (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+        CloseHandle(handle);
         return nullptr;
     }
     std::unique_ptr<HeldFile> held(new HeldFile());

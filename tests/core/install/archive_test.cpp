@@ -2,6 +2,7 @@
 #include "support/sandbox.h"
 #include "support/zip_maker.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -93,6 +94,109 @@ TEST_F(ExtractArchiveTest, FailsWhenAFileCannotBeWritten) {
     const std::string archive = zip({{"a/b.txt", "x"}});
     sandbox.write("deep/target/a", "a file where a folder should be");
     EXPECT_FALSE(ExtractArchive(archive, target));
+}
+
+// Every path below `folder` with its kind and, for files, its content: what must not change.
+std::vector<std::string> Contents(const std::string& folder) {
+    std::vector<std::string> seen;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = fs::relative(entry.path(), folder).generic_string();
+        if (entry.is_symlink()) {
+            seen.push_back(name + " -> " + fs::read_symlink(entry.path()).string());
+        } else if (entry.is_directory()) {
+            seen.push_back(name + "/");
+        } else {
+            seen.push_back(name + ": " + test::ReadFile(entry.path().string()));
+        }
+    }
+    std::sort(seen.begin(), seen.end());
+    return seen;
+}
+
+TEST_F(ExtractArchiveTest, NeverWritesThroughALinkLeftInTheFolder) {
+    const std::string outside = sandbox.path("outside");
+    sandbox.write("outside/victim.txt", "outside's own");
+    sandbox.write("outside/folder/kept.txt", "kept");
+    std::error_code noLinks;
+    fs::create_symlink(outside + "/victim.txt", sandbox.path("probe"), noLinks);
+    if (noLinks) {
+        GTEST_SKIP() << "this system makes no symbolic links here (Wine): " << noLinks.message();
+    }
+    struct Case {
+        const char* what;
+        // The link's name below the target, and what it points to.
+        std::string link;
+        std::string pointsTo;
+        bool toFolder;
+        std::vector<ZipEntry> entries;
+        // The file the archive's bytes must reach, below the target, and what they are.
+        std::string written;
+        std::string content;
+    };
+    const std::vector<Case> cases = {
+        {"a folder link where the archive's folder goes",
+         "Tool",
+         outside,
+         true,
+         {{"Tool/", "", ZipEntry::Kind::Folder}, {"Tool/victim.txt", "from the archive"}},
+         "Tool/victim.txt",
+         "from the archive"},
+        {"a folder link deeper down, on the way to a file",
+         "a/b",
+         outside + "/folder",
+         true,
+         {{"a/b/c/kept.txt", "from the archive"}},
+         "a/b/c/kept.txt",
+         "from the archive"},
+        {"a link to a file where a file goes",
+         "victim.txt",
+         outside + "/victim.txt",
+         false,
+         {{"victim.txt", "from the archive"}},
+         "victim.txt",
+         "from the archive"},
+        {"a link to a file where a folder goes",
+         "Data",
+         outside + "/victim.txt",
+         false,
+         {{"Data/victim.txt", "from the archive"}},
+         "Data/victim.txt",
+         "from the archive"},
+        {"a link to a folder where a file goes",
+         "run.exe",
+         outside + "/folder",
+         true,
+         {{"run.exe", "from the archive"}},
+         "run.exe",
+         "from the archive"},
+        {"a link to a folder that does not exist yet",
+         "New",
+         outside + "/new",
+         true,
+         {{"New/made.txt", "from the archive"}},
+         "New/made.txt",
+         "from the archive"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(target);
+        fs::create_directories(fs::path(target + "/" + c.link).parent_path());
+        if (c.toFolder) {
+            fs::create_directory_symlink(c.pointsTo, target + "/" + c.link);
+        } else {
+            fs::create_symlink(c.pointsTo, target + "/" + c.link);
+        }
+        const auto before = Contents(outside);
+
+        EXPECT_TRUE(ExtractArchive(zip(c.entries), target));
+
+        EXPECT_EQ(Contents(outside), before) << "what the link points to stays untouched";
+        EXPECT_EQ(test::ReadFile(target + "/" + c.written), c.content);
+        for (fs::path on = target + "/" + c.written; on != fs::path(target);
+             on = on.parent_path()) {
+            EXPECT_FALSE(fs::is_symlink(on)) << on;
+        }
+    }
 }
 
 TEST_F(ExtractArchiveTest, RefusesEntriesThatReachOutsideTheFolder) {

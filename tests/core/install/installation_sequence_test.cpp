@@ -63,6 +63,14 @@ class FakeHost final : public InstallationHost {
             log.push_back("extract " + archive + " -> " + folder);
             return archive.find("broken") == std::string::npos;
         };
+        ops.extractSetup = [this](const std::string& archive,
+                                  const std::string& folder) -> std::optional<ExtractedSetup> {
+            log.push_back("extract setup " + archive + " -> " + folder);
+            if (archive.find("broken") != std::string::npos) {
+                return std::nullopt;
+            }
+            return ExtractedSetup{folder + "private/", {}};
+        };
         ops.forceCopyFile = [this](const std::string& source, const std::string& target) {
             log.push_back("copy " + source + " -> " + target);
             return source.find("Gone") == std::string::npos;
@@ -317,12 +325,12 @@ TEST(InstallationSequenceTest, ArchivesAreExtractedBeforeAnythingStarts) {
             "snapshot",
             "wait 2000",
             "begin 0 3 [Instalando Software 3 de 5] instalando",
-            "extract D/setup.zip -> D/",
-            "start D/setup.exe [/q]",
+            "extract setup D/setup.zip -> D/",
+            "start D/private/setup.exe [/q]",
             "status 0 Exito",
             "wait 2000",
             "begin 1 4 [Instalando Software 4 de 5] instalando",
-            "extract D/broken.zip -> D/",
+            "extract setup D/broken.zip -> D/",
             "status 1 ERROR",
             "wait 2000",
             "begin 2 5 [Instalando Software 5 de 5] instalando",

@@ -95,32 +95,35 @@ TEST_F(VerifiedUseTest, AChangedPackageIsRefusedAndAnUnchangedOneRunsAsVerified)
 }
 
 TEST_F(VerifiedUseTest, ArchivesAndPortableCopiesUseTheVerifiedBytes) {
-    // Kind "4": the archive is checked, and the setup taken out of it is held until it has
-    // run. Kind "p3": the portable program is copied from the checked bytes.
+    // Kind "4": the archive is checked, and the setup runs from the files taken out of the
+    // checked bytes. Kind "p3": the portable program is copied from the checked bytes.
     test::MakeZip(sandbox.path("dl/pack.zip"), {{"pack.exe", "MZ from the archive"}});
     const std::string zipSum = Sha256Hex(test::ReadFile(sandbox.path("dl/pack.zip")));
     InstallOperations operations = SystemInstallOperations([] { return std::string(); });
     std::string ran;
+    std::string ranFrom;
     operations.startProgramAndWait = [&](const std::string& program, const std::string&) {
         ran = test::ReadFile(program);
+        ranFrom = program;
         return std::optional<int>(0);
     };
-    int held = 0;
     operations.useVerified = [&](const std::string& path) {
         return UseVerified(path, path.ends_with(".zip") ? zipSum : Sha256Hex("MZ portable"),
                            sandbox.path("dl"));
     };
-    operations.holdExtracted = [&](const std::string& path) {
-        ++held;
-        return UseVerified(path, {}, sandbox.path("dl"));
-    };
     const auto archivePlan = PlanInstall({"pack.zip", "4", ""}, folders);
     EXPECT_EQ(ExecuteInstallPlan(*archivePlan, operations).status, kStatusSuccess);
     EXPECT_EQ(ran, "MZ from the archive");
-    // Held where writers can be shut out; elsewhere it is taken out into the private folder
-    // of the archive's copy, which is gone once it has run.
-    EXPECT_EQ(held, platform::heldFileShutsOutWriters() ? 1 : 0);
-    EXPECT_EQ(fs::exists(sandbox.path("dl/pack.exe")), platform::heldFileShutsOutWriters());
+    // Taken out into a private folder of its own in the download folder, not beside it.
+    EXPECT_TRUE(ranFrom.starts_with(folders.downloadFolder + "extraido-")) << ranFrom;
+    EXPECT_FALSE(fs::exists(sandbox.path("dl/pack.exe")));
+
+    sandbox.write("dl/pack.zip", "changed after its check");
+    ran.clear();
+    const InstallResult changedArchive = ExecuteInstallPlan(*archivePlan, operations);
+    EXPECT_EQ(changedArchive.status, kStatusError);
+    EXPECT_EQ(changedArchive.note, kChangedAfterCheckNote);
+    EXPECT_TRUE(ran.empty());
 
     sandbox.write("dl/tool.exe", "MZ portable");
     const auto portablePlan = PlanInstall({"tool.exe", "p3", ""}, folders);

@@ -31,7 +31,7 @@ TEST_F(UnsignedBuildTest, TheCatalogueAndItsListAreUsedAsFetched) {
     const install::InstallOperations operations =
         StoreInstallOperations(install::InstallOperations{});
     EXPECT_FALSE(operations.useVerified);
-    EXPECT_FALSE(operations.holdExtracted);
+    EXPECT_FALSE(operations.extractSetup);
 }
 
 } // namespace
