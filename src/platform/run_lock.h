@@ -2,7 +2,13 @@
 // lock from its hand-off to the end of its installations, the console program's install and
 // upgrade for their whole run. A run that ends in any way, a crash included, gives the lock up.
 //
-// Windows: the named mutex "Global\QuenvoRun", shared by every session.
+// Windows: the file "run.lock" in the store's data folder (%ProgramData%\Quenvo\), held open
+// with no sharing at all. Only SYSTEM and the administrators may open it: the folder is theirs
+// alone, and each run gives the file a protected DACL of its own (SYSTEM, the administrators
+// and the running user, who is one of them), so a standard user can neither take the lock nor
+// open the file to keep every run waiting. Whoever else holds it open is another run: the
+// lock is busy. The named mutex "Global\QuenvoRun" of older versions, which any user could
+// make first and hold, is no longer used: holding it blocks nothing.
 //
 // POSIX systems, where the machine is a Wine prefix: a flock on the regular file
 // "quenvo-run.lock" inside the prefix (made, with the prefix's folder, when missing), opened
@@ -43,10 +49,10 @@ struct RunLockAttempt {
 
 // Takes the lock when no other run holds it, at once.
 RunLockAttempt tryTakeRunLock();
-// Takes the lock, waiting as long as another run holds it.
+// Takes the lock, waiting as long as another run holds it; Windows tries again every 500 ms.
 RunLockAttempt waitForRunLock();
 
-// What the lock is on this machine: the mutex's name, or the lock file's path.
+// The lock file's path.
 std::string runLockName();
 
 // The line that tells the user why a run installs nothing: `error` is a RunLockAttempt's.
