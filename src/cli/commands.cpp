@@ -17,6 +17,7 @@
 #include "platform/console.h"
 #include "platform/folders.h"
 #include "platform/run_lock.h"
+#include "platform/wine_prefix.h"
 
 #include <memory>
 #include <optional>
@@ -42,6 +43,17 @@ std::unique_ptr<StoreView> openView() {
     return view;
 }
 
+// False (with the line that says why) when the managed machine's prefix must be left alone:
+// asked before a command reads or changes anything in it.
+bool prefixUsable() {
+    const std::string problem = platform::winePrefixProblem();
+    if (problem.empty()) {
+        return true;
+    }
+    Say(platform::winePrefixRefusalLine(problem));
+    return false;
+}
+
 // The run lock, held for the whole of an installing command. Nothing when it cannot be had:
 // `exitCode` then says how the command ends.
 std::unique_ptr<platform::RunLock> takeRunLock(int& exitCode) {
@@ -54,7 +66,7 @@ std::unique_ptr<platform::RunLock> takeRunLock(int& exitCode) {
             "termine.");
         exitCode = kExitAnotherRun;
     } else {
-        Say(attempt.error);
+        Say(platform::runLockErrorLine(attempt.error));
         exitCode = kExitFailed;
     }
     return nullptr;
@@ -186,6 +198,9 @@ std::optional<SelectionResolution> resolveEntries(const StoreView& view,
 } // namespace
 
 int ListCommand(bool json) {
+    if (!prefixUsable()) {
+        return kExitFailed;
+    }
     const std::unique_ptr<StoreView> view = openView();
     if (!view) {
         return kExitNoCatalogue;
@@ -205,6 +220,9 @@ int InstallCommand(const InstallRequest& request) {
     std::vector<SelectionEntry> entries;
     if (!readEntries(request, entries)) {
         return kExitUsage;
+    }
+    if (!prefixUsable()) {
+        return kExitFailed;
     }
     int exitCode = kExitDone;
     const std::unique_ptr<platform::RunLock> lock = takeRunLock(exitCode);
@@ -239,6 +257,9 @@ int InstallCommand(const InstallRequest& request) {
 }
 
 int UpgradeCommand(const std::string& reportFile, const std::string& source) {
+    if (!prefixUsable()) {
+        return kExitFailed;
+    }
     int exitCode = kExitDone;
     const std::unique_ptr<platform::RunLock> lock = takeRunLock(exitCode);
     if (!lock) {
@@ -293,6 +314,9 @@ int UpgradeCommand(const std::string& reportFile, const std::string& source) {
 }
 
 int ExportCommand(const std::string& file) {
+    if (!prefixUsable()) {
+        return kExitFailed;
+    }
     const std::unique_ptr<StoreView> view = openView();
     if (!view) {
         return kExitNoCatalogue;

@@ -12,6 +12,7 @@
 #include "core/settings.h"
 #include "mi_about.h"
 #include "platform/folders.h"
+#include "platform/wine_prefix.h"
 #include "quenvo_version.h"
 #include "reconciliation.h"
 #include "ui_Unit1.h"
@@ -25,6 +26,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTimer>
+#include <stdexcept>
 #include <string_view>
 
 namespace quenvo {
@@ -133,6 +135,11 @@ void TForm1::FormCreate() {
     CatalogUrl = settings::catalogUrl();
     CatalogueWalk.ValueCounter = 0;
     DownloadFolder = platform::prepareDownloadFolder(platform::temporaryFolder());
+    // Nothing is made in a prefix that is not the user's, or whose drive C leads elsewhere;
+    // the run lock refuses it again before any installation.
+    if (const std::string problem = platform::winePrefixProblem(); !problem.empty()) {
+        throw std::runtime_error(platform::winePrefixRefusalLine(problem));
+    }
     PortableProgramsFolder = platform::portableProgramsFolder();
     platform::createFolder(PortableProgramsFolder);
     FetchStoreCatalogue(CatalogUrl, CatalogFilePath());

@@ -185,7 +185,7 @@ bool TForm2::TakeRunLock() {
     if (runLock_) {
         return true;
     }
-    platform::RunLockAttempt attempt = platform::tryTakeRunLock();
+    platform::RunLockAttempt attempt = options_.takeRunLock();
     if (attempt.busy) {
         SetProgressLine(QString::fromUtf8(kWaitingForOtherRunLine));
     }
@@ -196,11 +196,15 @@ bool TForm2::TakeRunLock() {
         if (ApplicationTerminating()) {
             return false;
         }
-        attempt = platform::tryTakeRunLock();
+        attempt = options_.takeRunLock();
     }
-    if (!attempt.error.empty()) {
-        // A lock that cannot be made must not keep the user from installing.
-        LogLine(attempt.error);
+    if (!attempt.lock) {
+        // Without the lock a run could install beside another one, or into a place that
+        // someone else controls: nothing is installed.
+        const std::string line = platform::runLockErrorLine(attempt.error);
+        LogLine(line);
+        SetProgressLine(QString::fromStdString(line));
+        return false;
     }
     runLock_ = std::move(attempt.lock);
     return true;

@@ -53,6 +53,8 @@ struct InstallerWindowOptions {
     std::function<void()> startInstallation;
     // How often a window that waits for another run tries the run lock again.
     std::chrono::milliseconds runLockPoll{500};
+    // Tries the machine's run lock once.
+    std::function<platform::RunLockAttempt()> takeRunLock = platform::tryTakeRunLock;
 };
 
 class TForm2 : public QWidget, private DownloadSessionHost {
@@ -74,7 +76,8 @@ class TForm2 : public QWidget, private DownloadSessionHost {
     // Appends the job of one catalogue application, joined to the run.
     TInstallJob& AddApplicationJob(const TCatalogEntry& entry);
 
-    // Takes the run lock, waiting while another run holds it, then starts the downloads.
+    // Takes the run lock, waiting while another run holds it, then starts the downloads. A
+    // lock that cannot be had for another reason starts nothing: the window says why.
     void StartDownloads();
     // A worker of this window's run has ended.
     void WorkerTerminated(TDownload& sender);
@@ -111,7 +114,7 @@ class TForm2 : public QWidget, private DownloadSessionHost {
     bool ending() override;
     void startInstallation() override;
     void releaseWaitingWorkers() override;
-    // False when the program ended while waiting for the lock.
+    // False when the program ended while waiting for the lock, or the lock could not be had.
     bool TakeRunLock();
     std::vector<TInstallJob*> SelectedJobs();
     void VDTContextMenu(const QPoint& position);

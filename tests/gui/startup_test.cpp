@@ -121,6 +121,27 @@ TEST_F(StartupTest, AFailedFirstFetchShowsOneErrorAndAnEmptyTree) {
     EXPECT_NE(Form_about, nullptr);
 }
 
+#ifndef _WIN32
+// Windows has no prefix: its drive C is the machine's own.
+TEST_F(StartupTest, APrefixWhoseDriveCLeadsElsewhereIsLeftAloneFromTheStart) {
+    const std::string prefix = sandbox.path("prefix");
+    const std::string outside = sandbox.path("outside");
+    fs::create_directories(outside);
+    fs::remove_all(prefix + "/drive_c");
+    fs::create_directory_symlink(outside, prefix + "/drive_c");
+    test::DialogAnswerer answerer;
+    startStore();
+    ASSERT_EQ(answerer.seen().size(), 1u);
+    EXPECT_EQ(answerer.seen()[0].Text.toStdString(),
+              "Quenvo no trabaja en esta carpeta de Wine: «" + prefix + "/drive_c» lleva a «" +
+                  outside + "», fuera de la carpeta de Wine «" + prefix + "».");
+    // No portable-programs folder where the link leads, and no catalogue fetched.
+    EXPECT_TRUE(fs::is_empty(outside));
+    EXPECT_FALSE(fs::exists(sandbox.path("program/bdzal12.json")));
+    EXPECT_NE(Form_app_instalados, nullptr);
+}
+#endif
+
 TEST_F(StartupTest, AFailedFetchAfterAGoodOneShowsTheLastGoodCatalogue) {
     startStore();
     const std::string stored = sandbox.path("program/bdzal12.json");

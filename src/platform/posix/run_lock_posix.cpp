@@ -1,8 +1,8 @@
+#include "platform/posix/system_error_text.h"
 #include "platform/run_lock.h"
 #include "platform/wine_prefix.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -26,24 +26,34 @@ RunLock::~RunLock() {
 namespace {
 
 std::string lockError(const std::string& what, int error) {
-    return "No se pudo usar el bloqueo de Quenvo «" + runLockName() + "» (" + what +
-           "): " + std::strerror(error);
+    return what + " «" + runLockName() + "»: " + posix::systemErrorText(error);
 }
 
 RunLockAttempt takeRunLock(bool wait) {
     RunLockAttempt attempt;
+    if (std::string problem = winePrefixProblem(); !problem.empty()) {
+        attempt.error = std::move(problem);
+        return attempt;
+    }
     const std::string prefix = winePrefix();
     // A prefix that Wine has not made yet still stands for the machine the runs install into.
     if (mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) {
-        attempt.error = lockError("carpeta", errno);
+        attempt.error = lockError("no se pudo crear la carpeta de Wine del bloqueo", errno);
         return attempt;
     }
     // Read-only is enough for flock, so a lock file that root made serves the prefix's owner
-    // too. A link planted in the prefix is not followed.
+    // too. A link planted in the prefix is not followed, and a FIFO or a device in the file's
+    // place does not hold the open: it is refused below.
     const int descriptor =
-        open(runLockName().c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+        open(runLockName().c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
     if (descriptor < 0) {
-        attempt.error = lockError("archivo", errno);
+        attempt.error = lockError("no se pudo abrir el archivo", errno);
+        return attempt;
+    }
+    struct stat info {};
+    if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(descriptor);
+        attempt.error = "«" + runLockName() + "» no es un archivo normal";
         return attempt;
     }
     int result = 0;
@@ -56,7 +66,7 @@ RunLockAttempt takeRunLock(bool wait) {
         if (error == EWOULDBLOCK) {
             attempt.busy = true;
         } else {
-            attempt.error = lockError("flock", error);
+            attempt.error = lockError("no se pudo bloquear el archivo", error);
         }
         return attempt;
     }

@@ -1,19 +1,23 @@
+#include "platform/folders.h"
+#include "platform/formats/run_lock_security.h"
 #include "platform/run_lock.h"
 #include "platform/win32/wide_text.h"
 
 #include <windows.h>
 
-#include <condition_variable>
-#include <memory>
-#include <mutex>
+#include <aclapi.h>
+#include <chrono>
+#include <cstdint>
 #include <sddl.h>
 #include <thread>
+#include <vector>
 
 namespace quenvo::platform {
 
 namespace {
 
-constexpr const wchar_t* kMutexName = L"Global\\QuenvoRun";
+constexpr const char* kLockFileName = "run.lock";
+constexpr std::chrono::milliseconds kWaitPoll{500};
 
 std::string systemErrorText(DWORD code) {
     wchar_t* buffer = nullptr;
@@ -22,135 +26,157 @@ std::string systemErrorText(DWORD code) {
         nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     std::wstring text = length > 0 && buffer != nullptr ? std::wstring(buffer, length) : L"";
     LocalFree(buffer);
-    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) {
+    // The text goes inside a sentence of ours: no line end and no period of its own.
+    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ' ||
+                             text.back() == L'.')) {
         text.pop_back();
     }
-    return win32::narrow(text) + " (" + std::to_string(code) + ")";
+    return (text.empty() ? std::string("error del sistema") : win32::narrow(text)) + " (" +
+           std::to_string(code) + ")";
 }
 
-std::string lockError(DWORD code) {
-    return "No se pudo usar el bloqueo de Quenvo «" + runLockName() + "»: " + systemErrorText(code);
+std::string lockError(const std::string& what, DWORD code) {
+    return what + " «" + runLockName() + "»: " + systemErrorText(code);
 }
 
-// The mutex, made so that the administrators and the system account reach it from every
-// session: a run as SYSTEM and a window of an elevated user take the same lock.
-HANDLE openMutex(DWORD& error) {
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    SECURITY_ATTRIBUTES attributes{};
-    attributes.nLength = sizeof(attributes);
-    if (ConvertStringSecurityDescriptorToSecurityDescriptorW(
-            L"D:(A;;GA;;;SY)(A;;GA;;;BA)", SDDL_REVISION_1, &descriptor, nullptr) != 0) {
-        attributes.lpSecurityDescriptor = descriptor;
+// The running user's SID in SDDL form; empty when the token cannot tell.
+std::string runningUserSid() {
+    HANDLE token = nullptr;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token) == 0) {
+        return {};
     }
-    HANDLE mutex = CreateMutexW(&attributes, FALSE, kMutexName);
-    error = mutex == nullptr ? GetLastError() : ERROR_SUCCESS;
-    LocalFree(descriptor);
-    if (mutex == nullptr && error == ERROR_ACCESS_DENIED) {
-        // Made by a run with other rights: waiting on it and releasing it is all a run needs.
-        mutex = OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, kMutexName);
-        error = mutex == nullptr ? GetLastError() : ERROR_SUCCESS;
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::string text;
+    // Whole 8-byte words: the structure holds a pointer.
+    std::vector<std::uint64_t> buffer((size + 7) / 8);
+    if (size > 0 && GetTokenInformation(token, TokenUser, buffer.data(), size, &size) != 0) {
+        wchar_t* sid = nullptr;
+        if (ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &sid) !=
+            0) {
+            text = win32::narrow(sid);
+            LocalFree(sid);
+        }
     }
-    return mutex;
+    CloseHandle(token);
+    return text;
 }
+
+// The lock file's list (formats/run_lock_security.h), made once per attempt; nothing when it
+// cannot be made.
+class LockFileSecurity {
+  public:
+    LockFileSecurity() {
+        const std::string text = formats::runLockFileSddl(runningUserSid());
+        if (text.empty() ||
+            ConvertStringSecurityDescriptorToSecurityDescriptorW(
+                win32::widen(text).c_str(), SDDL_REVISION_1, &descriptor_, nullptr) == 0) {
+            descriptor_ = nullptr;
+        }
+    }
+    ~LockFileSecurity() { LocalFree(descriptor_); }
+    LockFileSecurity(const LockFileSecurity&) = delete;
+    LockFileSecurity& operator=(const LockFileSecurity&) = delete;
+
+    PSECURITY_DESCRIPTOR descriptor() const { return descriptor_; }
+    PACL dacl() const {
+        BOOL present = FALSE;
+        BOOL defaulted = FALSE;
+        PACL list = nullptr;
+        if (descriptor_ == nullptr ||
+            GetSecurityDescriptorDacl(descriptor_, &present, &list, &defaulted) == 0 ||
+            present == FALSE) {
+            return nullptr;
+        }
+        return list;
+    }
+
+  private:
+    PSECURITY_DESCRIPTOR descriptor_ = nullptr;
+};
 
 } // namespace
 
-// A mutex belongs to the thread that took it, and only that thread may release it; the
-// holder is a thread of its own, so that the lock may be given up from any thread.
 struct RunLock::State {
-    HANDLE Mutex = nullptr;
-    HANDLE Release = nullptr;
-    std::thread Holder;
+    HANDLE File = INVALID_HANDLE_VALUE;
 };
 
 RunLock::RunLock(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
 RunLock::~RunLock() {
-    SetEvent(state_->Release);
-    state_->Holder.join();
-    CloseHandle(state_->Release);
-    CloseHandle(state_->Mutex);
+    // The open handle is the lock: closing it, on any thread, gives it up.
+    if (state_ && state_->File != INVALID_HANDLE_VALUE) {
+        CloseHandle(state_->File);
+    }
 }
 
-namespace {
-
-RunLockAttempt takeRunLock(DWORD wait) {
+RunLockAttempt tryTakeRunLock() {
     RunLockAttempt attempt;
-    DWORD error = ERROR_SUCCESS;
+    if (storeDataFolder().empty()) {
+        attempt.error = "no hay carpeta de datos de Quenvo (%ProgramData%\\Quenvo) para el "
+                        "archivo del bloqueo";
+        return attempt;
+    }
+    const LockFileSecurity security;
+    if (security.dacl() == nullptr) {
+        attempt.error = lockError("no se pudo preparar la seguridad del archivo", GetLastError());
+        return attempt;
+    }
+    SECURITY_ATTRIBUTES attributes{};
+    attributes.nLength = sizeof(attributes);
+    attributes.lpSecurityDescriptor = security.descriptor();
+    // No sharing: while this handle is open, every other open of the file fails with a
+    // sharing violation, which is how another run finds the lock busy. A link or junction in
+    // the file's place is opened itself, not followed, and refused below.
+    const HANDLE file = CreateFileW(
+        win32::widen(runLockName()).c_str(), GENERIC_READ | READ_CONTROL | WRITE_DAC, 0,
+        &attributes, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_SHARING_VIOLATION) {
+            attempt.busy = true;
+        } else {
+            attempt.error = lockError("no se pudo abrir el archivo del bloqueo", error);
+        }
+        return attempt;
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (GetFileInformationByHandle(file, &information) == 0 ||
+        (information.dwFileAttributes &
+         (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+        CloseHandle(file);
+        attempt.error = "«" + runLockName() + "» no es un archivo normal";
+        return attempt;
+    }
+    // A file left by an older store, or made when the folder let others in, gets the list
+    // now: no one else may open it again to keep the runs waiting.
+    const DWORD secured = SetSecurityInfo(
+        file, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+        nullptr, nullptr, security.dacl(), nullptr);
+    if (secured != ERROR_SUCCESS) {
+        CloseHandle(file);
+        attempt.error = lockError("no se pudo proteger el archivo del bloqueo", secured);
+        return attempt;
+    }
     auto state = std::make_unique<RunLock::State>();
-    state->Mutex = openMutex(error);
-    if (state->Mutex == nullptr) {
-        attempt.error = lockError(error);
-        return attempt;
-    }
-    state->Release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (state->Release == nullptr) {
-        attempt.error = lockError(GetLastError());
-        CloseHandle(state->Mutex);
-        return attempt;
-    }
-    // What the holder's wait gave, and the system's error when it failed. Shared with the
-    // holder, which still holds it after this function has returned: a promise on this stack
-    // could be gone while the holder's set_value was still finishing.
-    struct Outcome {
-        std::mutex mutex;
-        std::condition_variable ready;
-        bool known = false;
-        DWORD result = WAIT_FAILED;
-        DWORD error = ERROR_SUCCESS;
-    };
-    auto outcome = std::make_shared<Outcome>();
-    state->Holder = std::thread([mutex = state->Mutex, release = state->Release, wait, outcome] {
-        const DWORD result = WaitForSingleObject(mutex, wait);
-        const DWORD waitError = result == WAIT_FAILED ? GetLastError() : ERROR_SUCCESS;
-        {
-            const std::lock_guard lock(outcome->mutex);
-            outcome->result = result;
-            outcome->error = waitError;
-            outcome->known = true;
-        }
-        outcome->ready.notify_all();
-        // An abandoned mutex is the lock of a run that ended without giving it up: free now.
-        if (result == WAIT_OBJECT_0 || result == WAIT_ABANDONED) {
-            WaitForSingleObject(release, INFINITE);
-            ReleaseMutex(mutex);
-        }
-    });
-    DWORD result = WAIT_FAILED;
-    DWORD holderError = ERROR_SUCCESS;
-    {
-        std::unique_lock lock(outcome->mutex);
-        outcome->ready.wait(lock, [&] { return outcome->known; });
-        result = outcome->result;
-        holderError = outcome->error;
-    }
-    if (result == WAIT_OBJECT_0 || result == WAIT_ABANDONED) {
-        attempt.lock = std::make_unique<RunLock>(std::move(state));
-        return attempt;
-    }
-    state->Holder.join();
-    CloseHandle(state->Release);
-    CloseHandle(state->Mutex);
-    if (result == WAIT_TIMEOUT) {
-        attempt.busy = true;
-    } else {
-        attempt.error = lockError(holderError);
-    }
+    state->File = file;
+    attempt.lock = std::make_unique<RunLock>(std::move(state));
     return attempt;
 }
 
-} // namespace
-
-RunLockAttempt tryTakeRunLock() {
-    return takeRunLock(0);
-}
-
 RunLockAttempt waitForRunLock() {
-    return takeRunLock(INFINITE);
+    // A file has nothing to wait on: the attempt is made again until the holder lets go.
+    for (;;) {
+        RunLockAttempt attempt = tryTakeRunLock();
+        if (!attempt.busy) {
+            return attempt;
+        }
+        std::this_thread::sleep_for(kWaitPoll);
+    }
 }
 
 std::string runLockName() {
-    return win32::narrow(kMutexName);
+    return storeDataFolder() + kLockFileName;
 }
 
 } // namespace quenvo::platform

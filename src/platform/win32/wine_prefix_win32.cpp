@@ -8,6 +8,10 @@ std::string winePrefix() {
     return {};
 }
 
+std::string winePrefixProblem() {
+    return {};
+}
+
 std::string hostPathForWindowsPath(const std::string& windowsPath) {
     return windowsPath;
 }

@@ -1,7 +1,7 @@
 // One run at a time: a second taker finds the lock busy until the first gives it up, a
 // waiting taker gets it then, and the holder may give it up on another thread. On POSIX
-// systems the lock is a flock inside the prefix, which an independent open file (as another
-// process has) sees held.
+// systems the lock is a flock on a regular file inside the prefix, which an independent open
+// file (as another process has) sees held; a FIFO or a folder in its place is refused at once.
 #include "platform/run_lock.h"
 #include "support/sandbox.h"
 
@@ -9,11 +9,13 @@
 #include <filesystem>
 #include <future>
 #include <gtest/gtest.h>
+#include <memory>
 #include <thread>
 
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -94,6 +96,33 @@ TEST_F(RunLockTest, ALinkPlantedInThePrefixIsNotFollowed) {
     EXPECT_FALSE(attempt.busy);
     EXPECT_NE(attempt.error.find("quenvo-run.lock"), std::string::npos) << attempt.error;
     EXPECT_FALSE(std::filesystem::exists(sandbox.path("elsewhere.lock")));
+}
+
+TEST_F(RunLockTest, AnythingButARegularFileInItsPlaceIsRefusedAtOnce) {
+    std::filesystem::create_directories(sandbox.path("prefix"));
+    const std::string name = sandbox.path("prefix/quenvo-run.lock");
+    for (const char* kind : {"fifo", "folder"}) {
+        SCOPED_TRACE(kind);
+        std::filesystem::remove_all(name);
+        if (std::string(kind) == "fifo") {
+            ASSERT_EQ(mkfifo(name.c_str(), 0600), 0);
+        } else {
+            std::filesystem::create_directory(name);
+        }
+        // Opening a FIFO for reading waits for a writer that never comes: the attempt runs on
+        // a thread of its own, left behind if it hangs, so that the test can tell.
+        auto result = std::make_shared<std::promise<RunLockAttempt>>();
+        std::future<RunLockAttempt> answer = result->get_future();
+        std::thread([result] { result->set_value(tryTakeRunLock()); }).detach();
+        ASSERT_EQ(answer.wait_for(10s), std::future_status::ready) << "the attempt hangs";
+        const RunLockAttempt attempt = answer.get();
+        EXPECT_FALSE(attempt.lock);
+        EXPECT_FALSE(attempt.busy);
+        EXPECT_NE(attempt.error.find("«" + name + "»"), std::string::npos) << attempt.error;
+        if (std::string(kind) == "fifo") {
+            EXPECT_EQ(attempt.error, "«" + name + "» no es un archivo normal");
+        }
+    }
 }
 
 #endif

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
+#include <vector>
 
 namespace quenvo {
 namespace {
@@ -161,6 +162,79 @@ TEST_F(HandOffTest, ARunWaitsForTheRunLockAndHoldsItWhileItDownloads) {
     // Now this run holds it.
     EXPECT_TRUE(platform::tryTakeRunLock().busy);
     Form2->close();
+}
+
+TEST_F(HandOffTest, WhatTheRunLockAnswersDecidesWhetherTheRunStarts) {
+    CatalogNode* store = category("Quenvo");
+    CatalogNode* tools = category("Utilidades");
+    application(tools, "Browser", "b.exe", true);
+    show(store, true, false);
+    show(tools, true);
+    FirstActivation = false;
+    const QString refusal = QString::fromUtf8(
+        "No se pudo tomar el bloqueo de instalación de Quenvo: el disco está lleno. No se instala "
+        "nada.");
+    const QString waiting = QString::fromUtf8(TForm2::kWaitingForOtherRunLine);
+    const QString downloading = QStringLiteral("Descargando Software 1 de 1");
+    enum class Answer { Busy, Failed, Taken };
+    struct Case {
+        const char* name;
+        std::vector<Answer> answers;
+        std::vector<QString> lines;
+        bool downloads;
+    };
+    // A run that takes the lock downloads; the last case leaves its downloads running.
+    const std::vector<Case> cases = {
+        {"the lock cannot be made", {Answer::Failed}, {refusal}, false},
+        {"another run, then no lock", {Answer::Busy, Answer::Failed}, {waiting, refusal}, false},
+        {"another run, then taken", {Answer::Busy, Answer::Taken}, {waiting, downloading}, true},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        std::size_t asked = 0;
+        delete Form2;
+        Form2 = new TForm2(nullptr, {.handOffPause = std::chrono::milliseconds(0),
+                                     .handOverPause = std::chrono::milliseconds(0),
+                                     .closeWait = std::chrono::milliseconds(200),
+                                     .startInstallation = [this] { ++runnersStarted; },
+                                     .runLockPoll = std::chrono::milliseconds(10),
+                                     .takeRunLock =
+                                         [&] {
+                                             const Answer answer = item.answers.at(
+                                                 std::min(asked++, item.answers.size() - 1));
+                                             platform::RunLockAttempt attempt;
+                                             if (answer == Answer::Busy) {
+                                                 attempt.busy = true;
+                                             } else if (answer == Answer::Failed) {
+                                                 attempt.error = "el disco está lleno";
+                                             } else {
+                                                 attempt = platform::tryTakeRunLock();
+                                             }
+                                             return attempt;
+                                         }});
+        std::vector<QString> lines;
+        QObject::connect(Form2, &TForm2::progressLineChanged,
+                         [&lines](const QString& line) { lines.push_back(line); });
+        TotalDownloads = 7;
+
+        Form1->BitBtn5Click();
+
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.front(), item.lines.front());
+        EXPECT_EQ(Form2->ui().Panel1->text(), item.lines.back());
+        EXPECT_EQ(asked, item.answers.size());
+        EXPECT_TRUE(Form2->isVisible());
+        EXPECT_EQ(TotalDownloads, item.downloads ? 1 : 0);
+        EXPECT_EQ(TDownload::LiveCount(), item.downloads ? 1u : 0u);
+        if (!item.downloads) {
+            EXPECT_EQ(lines, item.lines);
+            EXPECT_FALSE(fs::exists(DownloadFolder + "b.exe"));
+        }
+        // The run that downloads holds the real lock.
+        EXPECT_EQ(platform::tryTakeRunLock().busy, item.downloads);
+    }
+    Form2->close();
+    EXPECT_EQ(runnersStarted, 0);
 }
 
 } // namespace
