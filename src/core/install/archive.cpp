@@ -179,7 +179,8 @@ bool ExtractArchive(const std::string& archivePath, const std::string& folder,
     std::unique_ptr<platform::ContainedFolder> root = platform::ContainedFolder::openRoot(folder);
     if (!root) {
         std::error_code error;
-        std::filesystem::create_directories(folder, error);
+        // From the UTF-8 form: a plain narrow path reads as Latin-1 on Windows.
+        std::filesystem::create_directories(std::u8string(folder.begin(), folder.end()), error);
         root = platform::ContainedFolder::openRoot(folder);
     }
     if (!root) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 
 namespace quenvo::install {
 namespace {
@@ -49,7 +50,11 @@ TEST_F(ExtractArchiveTest, ExtractsEveryEntryCreatingFoldersAndReplacingFiles) {
 
     EXPECT_EQ(sandbox.read("deep/target/Tool/Tool.exe"), "new program");
     EXPECT_EQ(sandbox.read("deep/target/Tool/keep.txt"), "untouched");
-    EXPECT_EQ(sandbox.read("deep/target/Tool/data/ñandú.txt"), "datos");
+    // Names are UTF-8, as every path of the store's is (on Windows too, where the plain
+    // narrow path of the standard library would read them as Latin-1).
+    const std::u8string name = u8"deep/target/Tool/data/ñandú.txt";
+    std::ifstream named(sandbox.root() / fs::path(name), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(named), {}), "datos");
     EXPECT_EQ(sandbox.read("deep/target/Tool/win/style.txt"), "backslashes");
     EXPECT_TRUE(fs::is_directory(sandbox.path("deep/target/empty")));
     EXPECT_NE(fs::status(sandbox.path("deep/target/Tool/Tool.exe")).permissions() &
