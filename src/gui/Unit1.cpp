@@ -25,6 +25,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTimer>
+#include <stdexcept>
 #include <string_view>
 
 namespace quenvo {
@@ -35,6 +36,7 @@ TForm_app_instalados* Form_app_instalados = nullptr;
 TForm_about* Form_about = nullptr;
 std::string DownloadFolder;
 std::string PortableProgramsFolder;
+std::string UnsafeFolderError;
 std::string StoreVersion;
 std::string CatalogFileName;
 std::string CatalogUrl;
@@ -132,9 +134,20 @@ void TForm1::FormCreate() {
     CatalogFileName = "bdzal12.json";
     CatalogUrl = settings::catalogUrl();
     CatalogueWalk.ValueCounter = 0;
-    DownloadFolder = platform::prepareDownloadFolder(platform::temporaryFolder());
-    PortableProgramsFolder = platform::portableProgramsFolder();
-    platform::createFolder(PortableProgramsFolder);
+    const platform::PreparedFolder download =
+        platform::prepareDownloadFolder(platform::temporaryFolder());
+    DownloadFolder = download.path;
+    const platform::PreparedFolder portables = platform::preparePortableProgramsFolder();
+    PortableProgramsFolder =
+        portables.usable() ? portables.path : platform::portableProgramsFolder();
+    UnsafeFolderError = !download.error.empty() ? download.error : portables.error;
+    if (UnsafeFolderError.empty()) {
+        UnsafeFolderError = platform::prepareStoreDataFolder().error;
+    }
+    if (!UnsafeFolderError.empty()) {
+        // The catalogue still loads and can be browsed; installing is refused at the hand-off.
+        ShowErrorBox(nullptr, std::runtime_error(UnsafeFolderError));
+    }
     FetchStoreCatalogue(CatalogUrl, CatalogFilePath());
 }
 
@@ -199,7 +212,9 @@ void TForm1::RefreshCatalogue() {
 }
 
 void TForm1::FormCloseQuery(bool& canClose) {
-    platform::deleteFolderTree(DownloadFolder);
+    if (!DownloadFolder.empty()) {
+        platform::removeDownloadFolder(DownloadFolder);
+    }
     canClose = true;
 }
 

@@ -50,6 +50,11 @@ class InstallRunnerTest : public test::SandboxTest {
         Form2 = nullptr;
     }
 
+    // A file in this window's download folder, relative to the sandbox.
+    std::string inDownloads(const std::string& name) const {
+        return DownloadFolder.substr(sandbox.path().size() + 1) + name;
+    }
+
     TInstallJob& job(const std::string& file, const std::string& kind, bool downloaded,
                      const std::string& status = "descargada completa") {
         TInstallJob& added = Form2->AddJob();
@@ -74,8 +79,8 @@ class InstallRunnerTest : public test::SandboxTest {
 };
 
 TEST_F(InstallRunnerTest, InstallsDownloadedJobsInOrderAndCloses) {
-    sandbox.write("tmp/filesdw_007/Tool.exe", "#!/bin/sh\necho \"$@\" > \"$0.ran\"\n");
-    sandbox.write("tmp/filesdw_007/setup.exe", "#!/bin/sh\necho \"$1|$2\" > \"$0.ran\"\n");
+    sandbox.write(inDownloads("Tool.exe"), "#!/bin/sh\necho \"$@\" > \"$0.ran\"\n");
+    sandbox.write(inDownloads("setup.exe"), "#!/bin/sh\necho \"$1|$2\" > \"$0.ran\"\n");
     // The runner's output is checked before the close removes the download folder.
     TInstallJob& portable = job("Tool.exe", "p3", true);
     TInstallJob& stopped = job("Stopped.exe", "3", false, "cancelado");
@@ -88,7 +93,7 @@ TEST_F(InstallRunnerTest, InstallsDownloadedJobsInOrderAndCloses) {
     std::string setupRan;
     QObject::connect(Form2, &TForm2::progressLineChanged, [&](const QString& line) {
         if (line.startsWith("Todas las Aplicaciones")) {
-            setupRan = test::ReadFile(sandbox.path("tmp/filesdw_007/setup.exe.ran"));
+            setupRan = test::ReadFile(DownloadFolder + "setup.exe.ran");
         }
     });
     test::DialogAnswerer answerer;
@@ -127,6 +132,7 @@ TEST_F(InstallRunnerTest, InstallsDownloadedJobsInOrderAndCloses) {
         << answerer.seen()[0].Text.toStdString();
     EXPECT_EQ(answerer.seen()[0].Buttons, (std::vector<QString>{"Visitar WEB", "OK"}));
     EXPECT_NE(Form_app_instalados, before);
+    EXPECT_FALSE(fs::exists(DownloadFolder));
     EXPECT_FALSE(fs::exists(sandbox.path("tmp/filesdw_007")));
 }
 
@@ -139,7 +145,7 @@ TEST_F(InstallRunnerTest, WithNothingToInstallTheClosingSequenceStillRuns) {
 }
 
 TEST_F(InstallRunnerTest, ClosingTheWindowWhileItWorksEndsPromptly) {
-    sandbox.write("tmp/filesdw_007/slow.exe", "#!/bin/sh\nsleep 1\n");
+    sandbox.write(inDownloads("slow.exe"), "#!/bin/sh\nsleep 1\n");
     for (int i = 0; i < 5; ++i) {
         job("slow.exe", "3", true);
     }
