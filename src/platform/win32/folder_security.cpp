@@ -155,15 +155,21 @@ bool takeBack(HANDLE handle, FolderKind kind) {
 
 // Judges the folder `path` names, and takes it back when `elevated` and it is not fit.
 PreparedFolder checkExisting(const std::wstring& path, FolderKind kind, bool elevated) {
-    OwnedHandle handle = openWithoutFollowing(path, READ_CONTROL | FILE_READ_ATTRIBUTES);
-    if (!handle.valid()) {
+    DWORD attributes = INVALID_FILE_ATTRIBUTES;
+    OwnedHandle handle = openEntry(path, READ_CONTROL | FILE_READ_ATTRIBUTES, attributes);
+    // A link by its name or by its handle: openEntry gives no handle when only the name
+    // tells, as the system then opened the link's target.
+    const DWORD named = GetFileAttributesW(path.c_str());
+    const bool link =
+        (named != INVALID_FILE_ATTRIBUTES && (named & FILE_ATTRIBUTE_REPARSE_POINT) != 0) ||
+        (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0);
+    if (!handle.valid() && !link) {
         return {{}, "No se pudo abrir la carpeta «" + folderText(path) + "»; no se usa."};
     }
-    const DWORD attributes = attributesOfHandle(handle.get());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    if (!link && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         return {{}, "«" + folderText(path) + "» no es una carpeta; no se usa."};
     }
-    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    if (link) {
         handle.reset();
         // What a link points at is someone's choice: the link goes, a real folder comes.
         if (elevated && removeWithoutFollowing(path) && createProtectedFolder(path, kind)) {
@@ -181,11 +187,12 @@ PreparedFolder checkExisting(const std::wstring& path, FolderKind kind, bool ele
     }
     handle.reset();
     enableTakingBack();
+    DWORD reopened = INVALID_FILE_ATTRIBUTES;
     OwnedHandle writable =
-        openWithoutFollowing(path, READ_CONTROL | WRITE_DAC | WRITE_OWNER | FILE_READ_ATTRIBUTES);
+        openEntry(path, READ_CONTROL | WRITE_DAC | WRITE_OWNER | FILE_READ_ATTRIBUTES, reopened);
     if (!writable.valid() ||
-        (attributesOfHandle(writable.get()) &
-         (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != FILE_ATTRIBUTE_DIRECTORY) {
+        (reopened & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) !=
+            FILE_ATTRIBUTE_DIRECTORY) {
         return {{}, refusedAsChangeable(path)};
     }
     const bool retaken = takeBack(writable.get(), kind);
@@ -264,7 +271,8 @@ PreparedFolder prepareProtectedFolder(const std::wstring& path, FolderKind kind,
 namespace quenvo::platform::win32 {
 
 std::optional<formats::FolderSecurity> folderSecurity(const std::wstring& path) {
-    const OwnedHandle handle = openWithoutFollowing(path, READ_CONTROL | FILE_READ_ATTRIBUTES);
+    DWORD attributes = INVALID_FILE_ATTRIBUTES;
+    const OwnedHandle handle = openEntry(path, READ_CONTROL | FILE_READ_ATTRIBUTES, attributes);
     if (!handle.valid()) {
         return std::nullopt;
     }

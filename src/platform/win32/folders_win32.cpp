@@ -116,14 +116,12 @@ bool namesIn(HANDLE folder, const std::wstring& path, std::vector<std::wstring>&
 // without following a reparse point, judged by the attributes of that handle, and deleted
 // through it: a junction or link goes as a link, and what it points at is never entered.
 bool deleteTree(const std::wstring& path) {
-    win32::OwnedHandle handle =
-        win32::openWithoutFollowing(path, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES |
-                                              FILE_LIST_DIRECTORY | SYNCHRONIZE);
+    DWORD attributes = INVALID_FILE_ATTRIBUTES;
+    win32::OwnedHandle handle = win32::openEntry(
+        path,
+        DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | FILE_LIST_DIRECTORY | SYNCHRONIZE,
+        attributes);
     if (!handle.valid()) {
-        return false;
-    }
-    const DWORD attributes = win32::attributesOfHandle(handle.get());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
         return false;
     }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&

@@ -16,6 +16,25 @@ DWORD attributesOfHandle(HANDLE handle) {
     return information.dwFileAttributes;
 }
 
+OwnedHandle openEntry(const std::wstring& path, DWORD access, DWORD& attributes) {
+    attributes = INVALID_FILE_ATTRIBUTES;
+    // The name's own attributes: GetFileAttributesW does not follow a link at the end.
+    const DWORD named = GetFileAttributesW(path.c_str());
+    OwnedHandle handle = openWithoutFollowing(path, access);
+    if (!handle.valid()) {
+        return handle;
+    }
+    attributes = attributesOfHandle(handle.get());
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        (named != INVALID_FILE_ATTRIBUTES && (named & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+         (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)) {
+        handle.reset();
+        attributes = INVALID_FILE_ATTRIBUTES;
+        SetLastError(ERROR_CANT_ACCESS_FILE);
+    }
+    return handle;
+}
+
 bool deleteOnClose(HANDLE handle, DWORD attributes) {
     if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
         FILE_BASIC_INFO basic{};
@@ -32,13 +51,13 @@ bool deleteOnClose(HANDLE handle, DWORD attributes) {
 }
 
 bool removeWithoutFollowing(const std::wstring& path) {
-    OwnedHandle handle = openWithoutFollowing(path, DELETE | FILE_READ_ATTRIBUTES |
-                                                        FILE_WRITE_ATTRIBUTES | SYNCHRONIZE);
+    DWORD attributes = INVALID_FILE_ATTRIBUTES;
+    OwnedHandle handle = openEntry(
+        path, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE, attributes);
     if (!handle.valid()) {
         return GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND;
     }
-    const DWORD attributes = attributesOfHandle(handle.get());
-    if (attributes == INVALID_FILE_ATTRIBUTES || !deleteOnClose(handle.get(), attributes)) {
+    if (!deleteOnClose(handle.get(), attributes)) {
         return false;
     }
     handle.reset();
