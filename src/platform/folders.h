@@ -35,6 +35,7 @@ struct PreparedFolder {
 // is used only when nobody else may change it (elevated, the run takes it back; otherwise
 // it is refused). POSIX systems: "filesdw_007" is private (0700); one that is a link,
 // another user's or writable by others is not used, and a fresh private folder stands in.
+// A folder that cannot be made or used answers with the reason.
 PreparedFolder prepareDownloadFolder(const std::string& temporaryFolder);
 
 // Removes a folder that prepareDownloadFolder made, with everything in it, never following
@@ -75,7 +76,8 @@ std::string runLogFolder();
 
 // Creates one folder (its parent must exist). True when the folder exists afterwards. A
 // link or junction found in its place is removed, its target untouched, and a real folder
-// made: what is then written into the folder cannot land elsewhere.
+// made: what is then written into the folder cannot land elsewhere. False when such a link
+// cannot be removed as a link.
 bool createFolder(const std::string& path);
 
 // True when `path` names an existing folder.

@@ -191,7 +191,8 @@ TEST_F(StartupTest, ADownloadFolderThatCannotBeUsedIsShownAndNothingIsInstalled)
     test::DialogAnswerer answerer;
     startStore();
     const std::string reason = "No se pudo crear la carpeta de descargas en \xc2\xab" + missing +
-                               "/filesdw_007\xc2\xbb; no se descarga nada.";
+                               platform::pathSeparator() +
+                               "filesdw_007\xc2\xbb; no se descarga nada.";
     ASSERT_EQ(answerer.seen().size(), 1u);
     EXPECT_EQ(answerer.seen()[0].Text.toStdString(), reason);
     EXPECT_EQ(DownloadFolder, "");

@@ -230,6 +230,13 @@ PreparedFolder prepareDownloadFolder(const std::string& temporary) {
     const PreparedFolder shared =
         win32::prepareProtectedFolder(parent, formats::FolderKind::Private, win32::runIsElevated());
     if (!shared.usable()) {
+        // A temporary folder that is not there: the reason names the download folder, as on
+        // other systems.
+        if (!folderExists(win32::narrow(parent.substr(0, parent.find_last_of(L'\\'))))) {
+            return {{},
+                    "No se pudo crear la carpeta de descargas en «" + win32::narrow(parent) +
+                        "»; no se descarga nada."};
+        }
         return shared;
     }
     for (int attempt = 0; attempt < 16; ++attempt) {

@@ -1,5 +1,7 @@
 // The run's own download folder on POSIX systems: its shape below the temporary folder, the
 // names someone else planted there, and removal that takes one run's folder and no other's.
+// Windows has its own in tests/windows/folders_win32_test.cpp.
+#ifndef _WIN32
 #include "platform/folders.h"
 #include "support/sandbox.h"
 
@@ -137,3 +139,5 @@ TEST_F(DownloadFolderTest, ALinkInPlaceOfAFolderToMakeIsRemovedNotFollowed) {
 
 } // namespace
 } // namespace quenvo::platform::download_folder_test
+
+#endif
