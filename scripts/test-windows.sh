@@ -224,7 +224,7 @@ mkdir -p "$temp_unix/filesdw_007" "$data_unix/logs" "$portables_unix"
 chmod 0777 "$temp_unix/filesdw_007" "$data_unix" "$data_unix/logs" "$portables_unix"
 printf '%s\r\n' '@echo off' \
   "\"C:\\Program Files\\Quenvo\\quenvo-cli.exe\" install RelojPortable.exe 2> \"$(windows_path "$root/cli-folders.txt")\"" \
-  'echo folders=%ERRORLEVEL%' >"$root/cli-folders.cmd"
+  'echo folders=%ERRORLEVEL%' 'exit /b 0' >"$root/cli-folders.cmd"
 folder_codes=$(timeout 300 wine cmd /c "$(windows_path "$root/cli-folders.cmd")" </dev/null 2>&1 | tr -d '\r')
 grep -qx 'folders=0' <<<"$folder_codes" ||
   { echo "taking folders back: $folder_codes" >&2; cat "$root/cli-folders.txt" >&2; exit 1; }
