@@ -6,9 +6,9 @@
 #   2. the end-to-end run of the store's windows against a catalogue served over HTTPS by
 #      nginx on 127.0.0.1, with the links it leaves read back by lnkinfo;
 #   3. the MSI installed by msiexec, its console program run from a cmd batch file (the
-#      catalogue listed as JSON, the exit codes cmd reads), the installed store started (under
-#      Xvfb) until it has fetched its catalogue and shown its main window, and the MSI removed
-#      again.
+#      catalogue listed as JSON, the exit codes cmd reads; folders that others may change
+#      taken back or refused), the installed store started (under Xvfb) until it has fetched
+#      its catalogue and shown its main window, and the MSI removed again.
 # Usage: bash scripts/test-windows.sh [build-folder]
 #   QUENVO_WERROR=ON  the store's own targets build with warnings as errors
 set -euo pipefail
@@ -209,6 +209,61 @@ outcomes = {a["file"]: a["outcome"] for a in report["applications"]}
 assert outcomes == {"PruebaMSI.msi": "installed", "RelojPortable.exe": "installed"}, outcomes
 PY
 test -f "$WINEPREFIX/drive_c/quenvo_portables/RelojPortable/RelojPortable.exe"
+
+# --- Folders that others may change: planted, then taken back or refused (begin) ---
+echo "== quenvo-cli against folders that others may change"
+# Wine keeps a folder's access list as its Unix mode: a folder made writable by everyone from
+# the Linux side reads as one that Everyone may change. Wine gives every run an elevated token,
+# so the console program takes such folders back (Wine then clears the others' bits; it maps
+# no entry onto the group's).
+temp_windows=$(timeout 60 wine cmd /c 'echo %TEMP%' </dev/null | tr -d '\r')
+temp_unix=$(timeout 60 winepath -u "$temp_windows" 2>/dev/null)
+data_unix="$WINEPREFIX/drive_c/ProgramData/Quenvo"
+portables_unix="$WINEPREFIX/drive_c/quenvo_portables"
+mkdir -p "$temp_unix/filesdw_007" "$data_unix/logs" "$portables_unix"
+chmod 0777 "$temp_unix/filesdw_007" "$data_unix" "$data_unix/logs" "$portables_unix"
+printf '%s\r\n' '@echo off' \
+  "\"C:\\Program Files\\Quenvo\\quenvo-cli.exe\" install RelojPortable.exe 2> \"$(windows_path "$root/cli-folders.txt")\"" \
+  'echo folders=%ERRORLEVEL%' 'exit /b 0' >"$root/cli-folders.cmd"
+folder_codes=$(timeout 300 wine cmd /c "$(windows_path "$root/cli-folders.cmd")" </dev/null 2>&1 | tr -d '\r')
+grep -qx 'folders=0' <<<"$folder_codes" ||
+  { echo "taking folders back: $folder_codes" >&2; cat "$root/cli-folders.txt" >&2; exit 1; }
+for folder in "$temp_unix/filesdw_007" "$data_unix" "$data_unix/logs" "$portables_unix"; do
+  # The run's own folder is gone; the shared one may go with it.
+  [[ -e $folder ]] || continue
+  mode=$(stat -c %a "$folder")
+  if (( (8#$mode & 8#002) != 0 )); then
+    echo "still writable by others after the run: $folder ($mode)" >&2
+    exit 1
+  fi
+done
+find "$temp_unix" -maxdepth 2 -path '*/filesdw_007/*' | grep -q . &&
+  { echo "a run's download folder was left behind" >&2; exit 1; }
+# Links planted from the Linux side (Wine shows a Unix symbolic link as a reparse point, but
+# opens its target even when asked for the link): the run neither enters nor removes what
+# they point at. One in the portable program's place: that program fails, nothing is copied.
+victim="$WINEPREFIX/drive_c/ajena"
+mkdir -p "$victim"
+echo keep >"$victim/keep.txt"
+rm -rf "$portables_unix/RelojPortable"
+ln -s "$victim" "$portables_unix/RelojPortable"
+folder_codes=$(timeout 300 wine cmd /c "$(windows_path "$root/cli-folders.cmd")" </dev/null 2>&1 | tr -d '\r')
+grep -qx 'folders=1' <<<"$folder_codes" ||
+  { echo "a planted portable folder: $folder_codes" >&2; cat "$root/cli-folders.txt" >&2; exit 1; }
+[[ -L $portables_unix/RelojPortable && ! -e $victim/RelojPortable.exe ]] &&
+  grep -qx keep "$victim/keep.txt" ||
+  { echo "the run wrote through a planted link" >&2; ls -la "$victim" >&2; exit 1; }
+rm -f "$portables_unix/RelojPortable"
+# One in the download folder's place: refused, exit code 1, the reason on standard error.
+rm -rf "$temp_unix/filesdw_007"
+ln -s "$victim" "$temp_unix/filesdw_007"
+folder_codes=$(timeout 300 wine cmd /c "$(windows_path "$root/cli-folders.cmd")" </dev/null 2>&1 | tr -d '\r')
+grep -qx 'folders=1' <<<"$folder_codes" &&
+  grep -qF "filesdw_007\\» es un enlace a otro lugar; no se usa." "$root/cli-folders.txt" ||
+  { echo "a planted download folder: $folder_codes" >&2; cat "$root/cli-folders.txt" >&2; exit 1; }
+[[ $(ls -A "$victim") == keep.txt ]] || { echo "the run wrote through a planted link" >&2; exit 1; }
+rm -f "$temp_unix/filesdw_007"
+# --- Folders that others may change (end) ---
 # The installed store, on the windows platform under a virtual X server, fetches the
 # catalogue that QUENVO_CATALOG_URL names and shows its main window.
 rm -f "$root/package-window.png"

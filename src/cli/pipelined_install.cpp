@@ -311,7 +311,28 @@ std::vector<ApplicationReport> RunPipelined(const std::vector<TCatalogEntry>& ap
         return reports;
     }
 
-    const std::string downloadFolder = platform::prepareDownloadFolder(platform::temporaryFolder());
+    const platform::PreparedFolder download =
+        platform::prepareDownloadFolder(platform::temporaryFolder());
+    const platform::PreparedFolder portables = platform::preparePortableProgramsFolder();
+    const platform::PreparedFolder data = platform::prepareStoreDataFolder();
+    const std::string reason = !download.error.empty()
+                                   ? download.error
+                                   : (!portables.error.empty() ? portables.error : data.error);
+    if (!download.usable() || !portables.usable() || !reason.empty()) {
+        // Nothing is downloaded or installed into a folder that others may change, nor
+        // remembered in one: every application fails with the reason, and the run ends with
+        // "some failed".
+        Say(reason);
+        if (download.usable()) {
+            platform::removeDownloadFolder(download.path);
+        }
+        for (ApplicationReport& application : reports) {
+            application.outcome = Outcome::Failed;
+            application.message = reason;
+        }
+        return reports;
+    }
+    const std::string& downloadFolder = download.path;
     StoreTrust trust(TrustedCatalogueKeys(), StoreStatePath(), Say);
     std::int32_t total = 0;
     std::int32_t completed = 0;
@@ -320,8 +341,8 @@ std::vector<ApplicationReport> RunPipelined(const std::vector<TCatalogEntry>& ap
     {
         Installer installer(
             trust, options.allUsers ? &platform::publicDesktopFolder : &platform::desktopFolder,
-            {downloadFolder, platform::portableProgramsFolder(), platform::pathSeparator()},
-            reports, options.progressLines);
+            {downloadFolder, portables.path, platform::pathSeparator()}, reports,
+            options.progressLines);
         host.attach(installer);
         DownloadSessionOptions sessionOptions;
         sessionOptions.handOverPause = std::chrono::milliseconds(0);
@@ -332,9 +353,9 @@ std::vector<ApplicationReport> RunPipelined(const std::vector<TCatalogEntry>& ap
         host.runUntilHandedOn();
         installer.finish();
     }
-    // What was downloaded has been installed; the folder goes, as the window's does when it
-    // closes.
-    platform::deleteFolderTree(downloadFolder);
+    // What was downloaded has been installed; the run's folder goes, as the window's does
+    // when it closes, and no other run's with it.
+    platform::removeDownloadFolder(downloadFolder);
     return reports;
 }
 

@@ -37,6 +37,7 @@ TForm_app_instalados* Form_app_instalados = nullptr;
 TForm_about* Form_about = nullptr;
 std::string DownloadFolder;
 std::string PortableProgramsFolder;
+std::string UnsafeFolderError;
 std::string StoreVersion;
 std::string CatalogFileName;
 std::string CatalogUrl;
@@ -134,14 +135,25 @@ void TForm1::FormCreate() {
     CatalogFileName = "bdzal12.json";
     CatalogUrl = settings::catalogUrl();
     CatalogueWalk.ValueCounter = 0;
-    DownloadFolder = platform::prepareDownloadFolder(platform::temporaryFolder());
     // Nothing is made in a prefix that is not the user's, or whose drive C leads elsewhere;
     // the run lock refuses it again before any installation.
     if (const std::string problem = platform::winePrefixProblem(); !problem.empty()) {
         throw std::runtime_error(platform::winePrefixRefusalLine(problem));
     }
-    PortableProgramsFolder = platform::portableProgramsFolder();
-    platform::createFolder(PortableProgramsFolder);
+    const platform::PreparedFolder download =
+        platform::prepareDownloadFolder(platform::temporaryFolder());
+    DownloadFolder = download.path;
+    const platform::PreparedFolder portables = platform::preparePortableProgramsFolder();
+    PortableProgramsFolder =
+        portables.usable() ? portables.path : platform::portableProgramsFolder();
+    UnsafeFolderError = !download.error.empty() ? download.error : portables.error;
+    if (UnsafeFolderError.empty()) {
+        UnsafeFolderError = platform::prepareStoreDataFolder().error;
+    }
+    if (!UnsafeFolderError.empty()) {
+        // The catalogue still loads and can be browsed; installing is refused at the hand-off.
+        ShowErrorBox(nullptr, std::runtime_error(UnsafeFolderError));
+    }
     FetchStoreCatalogue(CatalogUrl, CatalogFilePath());
 }
 
@@ -206,7 +218,9 @@ void TForm1::RefreshCatalogue() {
 }
 
 void TForm1::FormCloseQuery(bool& canClose) {
-    platform::deleteFolderTree(DownloadFolder);
+    if (!DownloadFolder.empty()) {
+        platform::removeDownloadFolder(DownloadFolder);
+    }
     canClose = true;
 }
 

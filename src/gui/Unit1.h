@@ -32,6 +32,9 @@ extern TForm_app_instalados* Form_app_instalados;
 extern TForm_about* Form_about;
 extern std::string DownloadFolder;
 extern std::string PortableProgramsFolder;
+// Why the working folders may not be used (a folder that others may change), in Spanish;
+// empty when they may. Nothing is installed while it is set.
+extern std::string UnsafeFolderError;
 extern std::string StoreVersion;
 extern std::string CatalogFileName;
 extern std::string CatalogUrl;

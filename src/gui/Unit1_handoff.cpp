@@ -1,11 +1,20 @@
 // The hand-off from the catalogue to the installer window.
 #include "Unit1.h"
 #include "Unit2.h"
+#include "common/error_box.h"
 #include "core/catalogue/selection_summary.h"
+
+#include <stdexcept>
 
 namespace quenvo {
 
 void TForm1::BitBtn5Click() {
+    // A download or portable-programs folder that others may change would let them swap
+    // what an elevated run installs: nothing starts.
+    if (!UnsafeFolderError.empty()) {
+        ShowErrorBox(this, std::runtime_error(UnsafeFolderError));
+        return;
+    }
     TotalDownloads = 0;
     CompletedDownloads = 0;
     InstallTotal = 0;

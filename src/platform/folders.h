@@ -19,34 +19,65 @@ void setProgramFolderForTesting(const std::string& path);
 // systems, where that variable is rarely set, TMPDIR and then "/tmp" stand in.
 std::string temporaryFolder();
 
-// Makes the download folder "filesdw_007" under `temporaryFolder` and returns its path
-// ending with the separator. A name that someone else planted there (a link, a folder of
-// another user or one that others may write to) is not used: a new private folder is
-// made instead. A folder that cannot be created is not reported; its path is returned.
-std::string prepareDownloadFolder(const std::string& temporaryFolder);
+// A folder made or checked for a run: its path, ending with the separator, or the reason in
+// Spanish, naming the folder, why it is not used (and then no path).
+struct PreparedFolder {
+    std::string path;
+    std::string error;
+    bool usable() const { return error.empty() && !path.empty(); }
+};
+
+// Makes the run's own download folder, "filesdw_007<sep><16 random hex digits><sep>" under
+// `temporaryFolder`, which no other run shares: each run removes only its own. Windows: a
+// run as SYSTEM uses "%ProgramData%\Quenvo\filesdw_007\..." instead of the system's
+// temporary folder; "filesdw_007" and the run's folder are made with a protected list that
+// lets only SYSTEM, Administrators and the running user in, and an existing "filesdw_007"
+// is used only when nobody else may change it (elevated, the run takes it back; otherwise
+// it is refused). POSIX systems: "filesdw_007" is private (0700); one that is a link,
+// another user's or writable by others is not used, and a fresh private folder stands in.
+// A folder that cannot be made or used answers with the reason.
+PreparedFolder prepareDownloadFolder(const std::string& temporaryFolder);
+
+// Removes a folder that prepareDownloadFolder made, with everything in it, never following
+// links, and then "filesdw_007" above it when no other run's folder is left there.
+void removeDownloadFolder(const std::string& runFolder);
 
 // The portable-programs folder "c:\quenvo_portables\" on this machine, ending with the
-// separator.
+// separator; nothing is made or checked.
 std::string portableProgramsFolder();
+
+// Makes or checks the portable-programs folder before a run places programs there. Windows:
+// made with a protected list (SYSTEM, Administrators and the running user full control,
+// Users read and run); an existing one is used only when nobody else may change it, else
+// taken back by an elevated run or refused. POSIX systems: made when missing.
+PreparedFolder preparePortableProgramsFolder();
 
 // The store's own data folder (its state file lives there), ending with the separator, made
 // with its missing parents when needed. Windows: "%ProgramData%\Quenvo\", the known folder,
-// else the ProgramData variable. POSIX systems keep one folder per managed Wine prefix:
-// "$XDG_DATA_HOME/quenvo/<key>/", where <key> is the first 16 hex digits of the SHA-256 of
-// the prefix's absolute path (lexically normalised, without a final slash, links not
-// resolved); the folders it makes there are private (0700). A folder that cannot be made is
-// not reported: writing into it fails later. Empty only when the system names no such
-// folder at all.
+// else the ProgramData variable, private to SYSTEM, Administrators and the running user
+// and checked like the portable-programs folder. POSIX systems keep one folder per managed
+// Wine prefix: "$XDG_DATA_HOME/quenvo/<key>/", where <key> is the first 16 hex digits of the
+// SHA-256 of the prefix's absolute path (lexically normalised, without a final slash, links
+// not resolved); the folders it makes there are private (0700). A folder that cannot be
+// made is not reported: writing into it fails later.
+PreparedFolder prepareStoreDataFolder();
+
+// prepareStoreDataFolder's path; empty when the folder is refused or the system names no
+// such folder at all.
 std::string storeDataFolder();
 
 // The folder of the run logs, ending with the separator, made with its missing parents
-// when needed. Windows: "logs\" in `storeDataFolder`. POSIX systems: one folder for every
-// prefix, "$XDG_STATE_HOME/quenvo/logs/", private like the data folder.
+// when needed. Windows: "logs\" in `storeDataFolder`, checked like it; empty when refused.
+// POSIX systems: one folder for every prefix, "$XDG_STATE_HOME/quenvo/logs/", private like
+// the data folder.
 // On POSIX systems an XDG variable that is unset, empty or not an absolute path stands for
 // its default under the home folder: "~/.local/share" for data, "~/.local/state" for state.
 std::string runLogFolder();
 
-// Creates one folder (its parent must exist). True when the folder exists afterwards.
+// Creates one folder (its parent must exist). True when the folder exists afterwards. A
+// link or junction found in its place is removed, its target untouched, and a real folder
+// made: what is then written into the folder cannot land elsewhere. False when such a link
+// cannot be removed as a link.
 bool createFolder(const std::string& path);
 
 // True when `path` names an existing folder.

@@ -208,9 +208,30 @@ class CliFailureTest : public CliInstallTest {
         EXPECT_EQ(read.applications[1].outcome, "installed");
         EXPECT_TRUE(read.applications[1].verified);
         EXPECT_TRUE(fs::exists(sandbox.path("prefix/drive_c/quenvo_portables/Bueno/Bueno.exe")));
+        // The run's download folder went at its end, and with it the shared one it was in.
+        EXPECT_FALSE(fs::exists(sandbox.path("tmp/filesdw_007")));
         return read.applications[0];
     }
 };
+
+// A download folder that cannot be made ends the run before anything is downloaded: every
+// application fails with the reason, which standard error names, and the exit code is 1.
+TEST_F(CliFailureTest, ADownloadFolderThatCannotBeUsedFailsTheRunWithItsReason) {
+    const std::string missing = sandbox.path("sin carpeta");
+    cli.environment["TEMP"] = missing;
+    const std::string report = sandbox.path("informe.json");
+    const test::CliRun run = cli.run({"install", "Bueno.exe", "--report", report});
+    EXPECT_EQ(run.exitCode, 1) << run.error;
+    const std::string reason = "No se pudo crear la carpeta de descargas en «" + missing +
+                               "/filesdw_007»; no se descarga nada.";
+    EXPECT_TRUE(Contains(run.error, reason)) << run.error;
+    const Report read = ReadReport(report);
+    EXPECT_EQ(read.exitCode, 1);
+    ASSERT_EQ(read.applications.size(), 1u);
+    EXPECT_EQ(read.applications[0].outcome, "failed");
+    EXPECT_EQ(read.applications[0].bytes, 0);
+    EXPECT_FALSE(fs::exists(sandbox.path("prefix/drive_c/quenvo_portables/Bueno")));
+}
 
 TEST_F(CliFailureTest, AFailingInstallerFailsTheRunWhileTheOthersAreDone) {
     const Outcome roto = failsBesideAGoodOne("RotoSetup.exe");

@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTreeView>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
@@ -56,8 +57,16 @@ TEST_F(StartupTest, LoadsTheCatalogueWithTheFirstCategoryHidden) {
     EXPECT_EQ(Form1->centralWidget()->size(), QSize(851, 673));
     EXPECT_EQ(label3()->text(), "Lista de Programas Cargado !");
     EXPECT_EQ(test::ReadFile(sandbox.path("program/bdzal12.json")), kCatalogue);
-    EXPECT_EQ(DownloadFolder, sandbox.path("tmp") + "/filesdw_007/");
+    // The run's own folder below the shared one: 16 random hex digits.
+    const std::string shared = sandbox.path("tmp") + "/filesdw_007/";
+    ASSERT_EQ(DownloadFolder.size(), shared.size() + 17) << DownloadFolder;
+    EXPECT_TRUE(DownloadFolder.starts_with(shared)) << DownloadFolder;
+    EXPECT_EQ(DownloadFolder.find_first_not_of("0123456789abcdef", shared.size()),
+              DownloadFolder.size() - 1)
+        << DownloadFolder;
+    EXPECT_TRUE(DownloadFolder.ends_with("/"));
     EXPECT_TRUE(fs::is_directory(DownloadFolder));
+    EXPECT_EQ(fs::status(DownloadFolder).permissions() & fs::perms::all, fs::perms::owner_all);
     EXPECT_TRUE(fs::is_directory(sandbox.path("prefix/drive_c/quenvo_portables")));
     EXPECT_EQ(StoreVersion, "1.2");
     EXPECT_NE(Form_app_instalados, nullptr);
@@ -195,9 +204,32 @@ TEST_F(StartupTest, ABadValueIsShownAndTheTreeStaysPartial) {
     EXPECT_FALSE(Form1->ui().VST->isRowHidden(0, {}));
 }
 
+// A download folder that cannot be used is shown at start-up; the catalogue still loads, and
+// the hand-off refuses to install into no folder at all.
+TEST_F(StartupTest, ADownloadFolderThatCannotBeUsedIsShownAndNothingIsInstalled) {
+    const std::string missing = sandbox.path("sin carpeta");
+    const test::ScopedEnv temp("TEMP", missing);
+    test::DialogAnswerer answerer;
+    startStore();
+    const std::string reason = "No se pudo crear la carpeta de descargas en \xc2\xab" + missing +
+                               platform::pathSeparator() +
+                               "filesdw_007\xc2\xbb; no se descarga nada.";
+    ASSERT_EQ(answerer.seen().size(), 1u);
+    EXPECT_EQ(answerer.seen()[0].Text.toStdString(), reason);
+    EXPECT_EQ(DownloadFolder, "");
+    EXPECT_EQ(label3()->text(), "Lista de Programas Cargado !");
+
+    Form1->ui().BitBtn5->click();
+    QTRY_COMPARE_WITH_TIMEOUT(answerer.seen().size(), std::size_t{2}, 3000);
+    EXPECT_EQ(answerer.seen()[1].Text.toStdString(), reason);
+    EXPECT_TRUE(Form1->isVisible()) << "the hand-off went on";
+    EXPECT_FALSE(fs::exists(missing));
+}
+
 TEST_F(StartupTest, ClosingRemovesTheDownloadFolder) {
     startStore();
-    sandbox.write("tmp/filesdw_007/sub/setup.exe", "MZ");
+    fs::create_directories(DownloadFolder + "sub");
+    std::ofstream(DownloadFolder + "sub/setup.exe") << "MZ";
     Form1->close();
     EXPECT_FALSE(fs::exists(sandbox.path("tmp/filesdw_007")));
     EXPECT_TRUE(fs::exists(sandbox.path("tmp")));

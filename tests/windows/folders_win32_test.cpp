@@ -1,12 +1,17 @@
-// The machine's folders on Windows: the program's folder, the "temp" variable, the
-// download folder, folder creation and removal, in wide characters.
+// The machine's folders on Windows: the program's folder, the "temp" variable, the run's
+// download folder, who may change the store's folders, folder creation and removal, in wide
+// characters.
 #include "platform/folders.h"
+#include "platform/formats/folder_acl.h"
+#include "platform/win32/folder_security.h"
 #include "support/sandbox.h"
 #include "win_test_support.h"
 
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
+#include <sddl.h>
 
 namespace quenvo {
 namespace {
@@ -37,23 +42,126 @@ TEST_F(FoldersWin32Test, TheTempVariableInAnyLetterCase) {
     SetEnvironmentVariableW(L"TEMP", platform::win32::widen(saved).c_str());
 }
 
-TEST_F(FoldersWin32Test, TheDownloadFolder) {
+// The rules a folder found on disk is judged by, applied to what Windows reads back.
+bool onlyOwnersMayChange(const std::string& folder) {
+    const std::optional<formats::FolderSecurity> security =
+        platform::win32::folderSecurity(platform::win32::widen(folder));
+    return security && formats::FolderIsSafe(*security, platform::win32::runningUserSid());
+}
+
+// A folder given the SDDL list `sddl` after it was made, as someone else might leave it. Set
+// afterwards rather than at creation: Wine narrows a new folder's list by the umask.
+void plantFolder(const std::string& folder, const wchar_t* sddl) {
+    const std::wstring wide = platform::win32::widen(folder);
+    ASSERT_TRUE(CreateDirectoryW(wide.c_str(), nullptr)) << folder;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1,
+                                                                     &descriptor, nullptr));
+    const bool set = SetFileSecurityW(wide.c_str(), DACL_SECURITY_INFORMATION, descriptor) != 0;
+    LocalFree(descriptor);
+    ASSERT_TRUE(set) << folder;
+}
+
+// Writes a file by its UTF-8 path.
+std::string writeFile(const std::string& path, const std::string& content) {
+    fs::create_directories(test::PathOf(path).parent_path());
+    std::ofstream(test::PathOf(path), std::ios::binary) << content;
+    return path;
+}
+
+TEST_F(FoldersWin32Test, EachRunDownloadsIntoAFolderOfItsOwn) {
     const std::string temporary = sandbox.path("T\xc3\xa9mp");
     fs::create_directories(test::PathOf(temporary));
-    const std::string folder = platform::prepareDownloadFolder(temporary);
-    EXPECT_EQ(folder, temporary + "\\filesdw_007\\");
-    EXPECT_TRUE(platform::folderExists(folder));
-    // Again: the folder is there already and is used.
-    EXPECT_EQ(platform::prepareDownloadFolder(temporary + "\\"), folder);
+    const std::string shared = temporary + "\\filesdw_007\\";
+    const platform::PreparedFolder first = platform::prepareDownloadFolder(temporary);
+    const platform::PreparedFolder second = platform::prepareDownloadFolder(temporary + "\\");
+    for (const platform::PreparedFolder* folder : {&first, &second}) {
+        ASSERT_TRUE(folder->usable()) << folder->error;
+        ASSERT_EQ(folder->path.size(), shared.size() + 17) << folder->path;
+        EXPECT_TRUE(folder->path.starts_with(shared)) << folder->path;
+        EXPECT_EQ(folder->path.find_first_not_of("0123456789abcdef", shared.size()),
+                  folder->path.size() - 1)
+            << folder->path;
+        EXPECT_TRUE(platform::folderExists(folder->path));
+        EXPECT_TRUE(onlyOwnersMayChange(folder->path)) << folder->path;
+    }
+    EXPECT_NE(first.path, second.path);
+    EXPECT_TRUE(onlyOwnersMayChange(shared));
 
-    // A file holding the name: another folder beside it.
-    const std::string other = sandbox.path("other");
-    fs::create_directories(test::PathOf(other));
-    std::ofstream(test::PathOf(other + "\\filesdw_007")) << "planted";
-    const std::string fresh = platform::prepareDownloadFolder(other);
-    EXPECT_NE(fresh, other + "\\filesdw_007\\");
-    EXPECT_TRUE(fresh.starts_with(other + "\\filesdw_007.")) << fresh;
-    EXPECT_TRUE(platform::folderExists(fresh));
+    writeFile(first.path + "sub\\setup.exe", "MZ");
+    const std::string kept = writeFile(second.path + "Tool.exe", "MZ");
+    platform::removeDownloadFolder(first.path);
+    EXPECT_FALSE(fs::exists(test::PathOf(first.path)));
+    EXPECT_TRUE(fs::is_regular_file(test::PathOf(kept))) << "one run removed another's download";
+    platform::removeDownloadFolder(second.path);
+    EXPECT_FALSE(fs::exists(test::PathOf(shared)));
+    EXPECT_TRUE(fs::exists(test::PathOf(temporary)));
+}
+
+TEST_F(FoldersWin32Test, TheStoresFoldersAreMadeForTheirOwnersOnly) {
+    using formats::FolderKind;
+    for (const FolderKind kind : {FolderKind::Private, FolderKind::Portables}) {
+        const std::string folder =
+            sandbox.path(kind == FolderKind::Private ? "datos" : "portables");
+        const platform::PreparedFolder made =
+            platform::win32::prepareProtectedFolder(platform::win32::widen(folder), kind, false);
+        ASSERT_TRUE(made.usable()) << made.error;
+        EXPECT_EQ(made.path, folder + "\\");
+        EXPECT_TRUE(onlyOwnersMayChange(folder)) << folder;
+        // Made by this run, it is used again by a run that may not take anything back.
+        EXPECT_EQ(
+            platform::win32::prepareProtectedFolder(platform::win32::widen(folder), kind, false)
+                .path,
+            folder + "\\");
+    }
+}
+
+TEST_F(FoldersWin32Test, AFolderOthersMayChangeIsRefusedOrTakenBack) {
+    const std::string folder = sandbox.path("abierta \xc3\xb1");
+    plantFolder(folder, L"D:P(A;OICI;FA;;;WD)(A;OICI;FA;;;SY)");
+    ASSERT_FALSE(onlyOwnersMayChange(folder)) << "the planted folder reads back as closed";
+    const std::wstring wide = platform::win32::widen(folder);
+
+    const platform::PreparedFolder refused =
+        platform::win32::prepareProtectedFolder(wide, formats::FolderKind::Private, false);
+    EXPECT_FALSE(refused.usable());
+    EXPECT_EQ(refused.path, "");
+    EXPECT_EQ(refused.error, "La carpeta \xc2\xab" + folder +
+                                 "\\\xc2\xbb es de otro usuario o la pueden modificar otros "
+                                 "usuarios; no se usa.");
+    EXPECT_FALSE(onlyOwnersMayChange(folder)) << "a run that may not take it back changed it";
+
+    const platform::PreparedFolder retaken =
+        platform::win32::prepareProtectedFolder(wide, formats::FolderKind::Private, true);
+    ASSERT_TRUE(retaken.usable()) << retaken.error;
+    EXPECT_EQ(retaken.path, folder + "\\");
+    EXPECT_TRUE(onlyOwnersMayChange(folder));
+
+    // The same through the download folder, as this run stands: elevated, it takes the
+    // shared folder back; otherwise it refuses it.
+    const std::string temporary = sandbox.path("temporal");
+    fs::create_directories(test::PathOf(temporary));
+    plantFolder(temporary + "\\filesdw_007", L"D:P(A;OICI;FA;;;WD)(A;OICI;FA;;;SY)");
+    const platform::PreparedFolder download = platform::prepareDownloadFolder(temporary);
+    if (platform::win32::runIsElevated()) {
+        ASSERT_TRUE(download.usable()) << download.error;
+        EXPECT_TRUE(download.path.starts_with(temporary + "\\filesdw_007\\"));
+        EXPECT_TRUE(onlyOwnersMayChange(temporary + "\\filesdw_007"));
+    } else {
+        EXPECT_FALSE(download.usable());
+        EXPECT_TRUE(download.error.starts_with("La carpeta \xc2\xab" + temporary))
+            << download.error;
+    }
+}
+
+TEST_F(FoldersWin32Test, AFileInPlaceOfAFolderIsRefused) {
+    const std::string temporary = sandbox.path("otro");
+    sandbox.write("otro\\filesdw_007", "planted");
+    const platform::PreparedFolder download = platform::prepareDownloadFolder(temporary);
+    EXPECT_FALSE(download.usable());
+    EXPECT_EQ(download.error,
+              "\xc2\xab" + temporary + "\\filesdw_007\\\xc2\xbb no es una carpeta; no se usa.");
+    EXPECT_EQ(test::ReadFile(temporary + "\\filesdw_007"), "planted");
 }
 
 TEST_F(FoldersWin32Test, CreatingOneLevel) {

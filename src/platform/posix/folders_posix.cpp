@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <pwd.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -40,6 +41,44 @@ bool isPrivateFolderOfOurs(const std::string& path) {
     }
     return S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
            (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// 16 hex digits from the kernel's random source, so that nobody can guess a run's folder.
+std::string randomHex() {
+    unsigned char bytes[8] = {};
+    std::size_t filled = 0;
+    while (filled < sizeof bytes) {
+        const ssize_t got = getrandom(bytes + filled, sizeof bytes - filled, 0);
+        if (got < 0 && errno != EINTR) {
+            return {};
+        }
+        filled += got > 0 ? static_cast<std::size_t>(got) : 0;
+    }
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (const unsigned char byte : bytes) {
+        text.push_back(kDigits[byte >> 4]);
+        text.push_back(kDigits[byte & 0xf]);
+    }
+    return text;
+}
+
+// The folder that holds the runs' folders: "filesdw_007" when it is ours and private, else a
+// fresh private folder beside it; empty when none can be made.
+std::string downloadParent(const std::string& temporary) {
+    const std::string path = withSeparator(temporary) + kDownloadFolderName;
+    if (mkdir(path.c_str(), 0700) == 0 || isPrivateFolderOfOurs(path)) {
+        return path;
+    }
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0) {
+        return {};
+    }
+    // Someone else's name: a fresh folder beside it, whose removal cannot reach anything else.
+    std::string pattern = path + ".XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    return mkdtemp(buffer.data()) != nullptr ? std::string(buffer.data()) : std::string();
 }
 
 std::string& programFolderOverride() {
@@ -152,31 +191,64 @@ std::string temporaryFolder() {
     return "/tmp";
 }
 
-std::string prepareDownloadFolder(const std::string& temporary) {
-    const std::string path = withSeparator(temporary) + kDownloadFolderName;
-    if (mkdir(path.c_str(), 0700) == 0 || isPrivateFolderOfOurs(path)) {
-        return withSeparator(path);
+PreparedFolder prepareDownloadFolder(const std::string& temporary) {
+    const std::string parent = downloadParent(temporary);
+    if (!parent.empty()) {
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            const std::string hex = randomHex();
+            if (hex.empty()) {
+                break;
+            }
+            const std::string folder = withSeparator(parent) + hex;
+            if (mkdir(folder.c_str(), 0700) == 0) {
+                return {withSeparator(folder), {}};
+            }
+            if (errno != EEXIST) {
+                break;
+            }
+        }
     }
-    struct stat info {};
-    if (lstat(path.c_str(), &info) != 0) {
-        // The parent is missing or closed to us: downloads into it fail later, visibly.
-        return withSeparator(path);
+    return {{},
+            "No se pudo crear la carpeta de descargas en «" + withSeparator(temporary) +
+                kDownloadFolderName + "»; no se descarga nada."};
+}
+
+void removeDownloadFolder(const std::string& runFolder) {
+    std::string folder = runFolder;
+    while (folder.size() > 1 && folder.back() == '/') {
+        folder.pop_back();
     }
-    std::string pattern = path + ".XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (mkdtemp(buffer.data()) != nullptr) {
-        return withSeparator(std::string(buffer.data()));
+    deleteFolderTree(folder);
+    // The shared parent goes once the last run's folder has gone; rmdir neither follows a
+    // link nor removes a folder that still holds another run's.
+    const std::size_t slash = folder.find_last_of('/');
+    if (slash != std::string::npos && slash > 0) {
+        const std::string parent = folder.substr(0, slash);
+        if (isPrivateFolderOfOurs(parent)) {
+            rmdir(parent.c_str());
+        }
     }
-    return withSeparator(path);
 }
 
 std::string portableProgramsFolder() {
     return withSeparator(hostPathForWindowsPath("c:\\quenvo_portables\\"));
 }
 
+PreparedFolder preparePortableProgramsFolder() {
+    const std::string folder = portableProgramsFolder();
+    if (!createFolder(folder)) {
+        return {{}, "No se pudo crear la carpeta de programas portables «" + folder + "»."};
+    }
+    return {folder, {}};
+}
+
+PreparedFolder prepareStoreDataFolder() {
+    return {makeStoreFolder(xdgFolder("XDG_DATA_HOME", ".local/share"), "quenvo/" + prefixKey()),
+            {}};
+}
+
 std::string storeDataFolder() {
-    return makeStoreFolder(xdgFolder("XDG_DATA_HOME", ".local/share"), "quenvo/" + prefixKey());
+    return prepareStoreDataFolder().path;
 }
 
 std::string runLogFolder() {
@@ -186,6 +258,15 @@ std::string runLogFolder() {
 bool createFolder(const std::string& path) {
     if (mkdir(path.c_str(), 0755) == 0) {
         return true;
+    }
+    std::string name = path;
+    while (name.size() > 1 && name.back() == '/') {
+        name.pop_back();
+    }
+    struct stat info {};
+    if (lstat(name.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        // A link in the folder's place goes, not what it points at.
+        return unlink(name.c_str()) == 0 && mkdir(name.c_str(), 0755) == 0;
     }
     return folderExists(path);
 }

@@ -1,4 +1,5 @@
 #include "platform/files.h"
+#include "platform/win32/no_follow.h"
 #include "platform/win32/wide_text.h"
 
 #include <windows.h>
@@ -113,12 +114,14 @@ bool isFolder(DWORD attributes) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-// Creates a folder and its missing parents, through the long-path form.
+// Creates a folder and its missing parents, through the long-path form. The deepest folder
+// that exists must be a real one: a copy into a junction or link would land wherever it
+// points.
 bool createFolders(const fs::path& folder) {
     const std::wstring path = longPath(folder);
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
-        return isFolder(attributes);
+        return isFolder(attributes) && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
     }
     if (folder.has_relative_path() && !createFolders(folder.parent_path())) {
         return false;
@@ -147,9 +150,13 @@ bool ForceCopyFile(const std::string& source, const std::string& destination) {
     const std::wstring target = longPath(to);
     const DWORD targetAttributes = GetFileAttributesW(target.c_str());
     if (targetAttributes != INVALID_FILE_ATTRIBUTES) {
-        // Read-only, hidden or system: cleared so that the old copy can go.
-        if (!SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL) ||
-            !DeleteFileW(target.c_str())) {
+        // The old copy goes through a handle on the entry itself, its read-only flag cleared
+        // there: a link in its place is removed as a link, and a folder is not removed.
+        if ((targetAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+            (targetAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+            return false;
+        }
+        if (!win32::removeWithoutFollowing(target)) {
             return false;
         }
     }

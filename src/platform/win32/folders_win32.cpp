@@ -1,8 +1,12 @@
 #include "platform/folders.h"
+#include "platform/formats/folder_acl.h"
+#include "platform/win32/folder_security.h"
+#include "platform/win32/no_follow.h"
 #include "platform/win32/wide_text.h"
 
 #include <windows.h>
 
+#include <bcrypt.h>
 #include <knownfolders.h>
 #include <shlobj.h>
 #include <vector>
@@ -37,52 +41,102 @@ bool isPlainFolder(DWORD attributes) {
            (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
 }
 
+// 16 hex digits from the system's random source, so that nobody can guess a run's folder.
+std::wstring randomHex() {
+    unsigned char bytes[8] = {};
+    if (!BCRYPT_SUCCESS(
+            BCryptGenRandom(nullptr, bytes, sizeof bytes, BCRYPT_USE_SYSTEM_PREFERRED_RNG))) {
+        return {};
+    }
+    static constexpr wchar_t kDigits[] = L"0123456789abcdef";
+    std::wstring text;
+    for (const unsigned char byte : bytes) {
+        text.push_back(kDigits[byte >> 4]);
+        text.push_back(kDigits[byte & 0xf]);
+    }
+    return text;
+}
+
 std::string& programFolderOverride() {
     static std::string path;
     return path;
 }
 
-// Removes one entry that is not a folder to descend into: a file (read-only ones too), or
-// a link or junction, which goes without its target being touched.
-bool removeEntry(const std::wstring& path, DWORD attributes) {
-    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-        SetFileAttributesW(path.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+// The names in an opened folder, read through its handle, so that what is listed is the
+// folder that was opened and checked; "." and ".." left out.
+bool namesIn(HANDLE folder, const std::wstring& path, std::vector<std::wstring>& names) {
+    std::vector<unsigned char> buffer(64 * 1024);
+    FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
+    for (;;) {
+        if (!GetFileInformationByHandleEx(folder, kind, buffer.data(),
+                                          static_cast<DWORD>(buffer.size()))) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_NO_MORE_FILES) {
+                return true;
+            }
+            if (error != ERROR_INVALID_PARAMETER && error != ERROR_NOT_SUPPORTED &&
+                error != ERROR_CALL_NOT_IMPLEMENTED) {
+                return false;
+            }
+            // A system that cannot list through a handle: by name, as each entry is opened
+            // and checked on its own handle below anyway.
+            names.clear();
+            WIN32_FIND_DATAW entry{};
+            const HANDLE find = FindFirstFileW((path + L"\\*").c_str(), &entry);
+            if (find == INVALID_HANDLE_VALUE) {
+                return GetLastError() == ERROR_FILE_NOT_FOUND;
+            }
+            do {
+                const std::wstring name = entry.cFileName;
+                if (name != L"." && name != L"..") {
+                    names.push_back(name);
+                }
+            } while (FindNextFileW(find, &entry));
+            FindClose(find);
+            return true;
+        }
+        kind = FileIdBothDirectoryInfo;
+        std::size_t offset = 0;
+        for (;;) {
+            const auto* entry =
+                reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer.data() + offset);
+            const std::wstring name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
+            if (name != L"." && name != L"..") {
+                names.push_back(name);
+            }
+            if (entry->NextEntryOffset == 0) {
+                break;
+            }
+            offset += entry->NextEntryOffset;
+        }
     }
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return RemoveDirectoryW(path.c_str()) != 0;
-    }
-    return DeleteFileW(path.c_str()) != 0;
 }
 
-bool deleteTree(const std::wstring& folder) {
-    std::vector<std::wstring> folders;
-    WIN32_FIND_DATAW entry{};
-    const HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &entry);
-    if (find != INVALID_HANDLE_VALUE) {
-        bool removed = true;
-        do {
-            const std::wstring name = entry.cFileName;
-            if (name == L"." || name == L"..") {
-                continue;
-            }
-            const std::wstring path = folder + L"\\" + name;
-            if (isPlainFolder(entry.dwFileAttributes)) {
-                folders.push_back(path);
-            } else {
-                removed = removeEntry(path, entry.dwFileAttributes);
-            }
-        } while (removed && FindNextFileW(find, &entry));
-        FindClose(find);
-        if (!removed) {
+// Removes `path` and, when it is a real folder, everything in it. Each entry is opened
+// without following a reparse point, judged by the attributes of that handle, and deleted
+// through it: a junction or link goes as a link, and what it points at is never entered.
+bool deleteTree(const std::wstring& path) {
+    DWORD attributes = INVALID_FILE_ATTRIBUTES;
+    win32::OwnedHandle handle = win32::openEntry(
+        path,
+        DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | FILE_LIST_DIRECTORY | SYNCHRONIZE,
+        attributes);
+    if (!handle.valid()) {
+        return false;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        std::vector<std::wstring> names;
+        if (!namesIn(handle.get(), path, names)) {
             return false;
         }
-    }
-    for (const std::wstring& sub : folders) {
-        if (!deleteTree(sub)) {
-            return false;
+        for (const std::wstring& name : names) {
+            if (!deleteTree(path + L"\\" + name)) {
+                return false;
+            }
         }
     }
-    return RemoveDirectoryW(folder.c_str()) != 0;
+    return win32::deleteOnClose(handle.get(), attributes);
 }
 
 // The machine's ProgramData folder: the shell's known folder, else the variable that
@@ -105,27 +159,14 @@ std::wstring programDataFolder() {
     return path;
 }
 
-// Makes `folder` under `base` (which exists), one level after another; the folders take
-// the permissions they inherit from ProgramData.
-std::string makeFolderUnder(const std::wstring& base, const std::wstring& relative) {
+// "%ProgramData%\\Quenvo", made or checked; an error when it cannot be used.
+PreparedFolder storeFolder() {
+    const std::wstring base = withoutFinalSeparators(programDataFolder());
     if (base.empty()) {
         return {};
     }
-    std::wstring folder = withoutFinalSeparators(base);
-    std::size_t start = 0;
-    while (start < relative.size()) {
-        std::size_t end = relative.find(L'\\', start);
-        if (end == std::wstring::npos) {
-            end = relative.size();
-        }
-        if (folder.back() != L'\\') {
-            folder += L'\\';
-        }
-        folder += relative.substr(start, end - start);
-        CreateDirectoryW(folder.c_str(), nullptr);
-        start = end + 1;
-    }
-    return withSeparator(win32::narrow(folder));
+    return win32::prepareProtectedFolder(base + (base.back() == L'\\' ? L"" : L"\\") + L"Quenvo",
+                                         formats::FolderKind::Private, win32::runIsElevated());
 }
 
 } // namespace
@@ -170,42 +211,107 @@ std::string temporaryFolder() {
     return win32::narrow(value);
 }
 
-std::string prepareDownloadFolder(const std::string& temporary) {
-    const std::string path = withSeparator(temporary) + kDownloadFolderName;
-    const std::wstring wide = win32::widen(path);
-    if (CreateDirectoryW(wide.c_str(), nullptr) || isPlainFolder(attributesOf(wide))) {
-        return withSeparator(path);
+PreparedFolder prepareDownloadFolder(const std::string& temporary) {
+    // SYSTEM's temporary folder is the system's, shared with services of every kind: its
+    // runs download below the store's own folder instead.
+    std::wstring parent;
+    if (win32::runningUserSid() == formats::kSystemSid) {
+        const PreparedFolder store = storeFolder();
+        if (!store.usable()) {
+            return {{},
+                    store.error.empty()
+                        ? "No se encontró la carpeta ProgramData del equipo; no se descarga nada."
+                        : store.error};
+        }
+        parent = win32::widen(store.path) + win32::widen(kDownloadFolderName);
+    } else {
+        parent = win32::widen(withSeparator(temporary) + kDownloadFolderName);
     }
-    if (attributesOf(wide) == INVALID_FILE_ATTRIBUTES) {
-        // The parent is missing or closed to us: downloads into it fail later, visibly.
-        return withSeparator(path);
+    const PreparedFolder shared =
+        win32::prepareProtectedFolder(parent, formats::FolderKind::Private, win32::runIsElevated());
+    if (!shared.usable()) {
+        // A temporary folder that is not there: the reason names the download folder, as on
+        // other systems.
+        if (!folderExists(win32::narrow(parent.substr(0, parent.find_last_of(L'\\'))))) {
+            return {{},
+                    "No se pudo crear la carpeta de descargas en «" + win32::narrow(parent) +
+                        "»; no se descarga nada."};
+        }
+        return shared;
     }
-    // A file or a junction holds the name: take a fresh folder beside it, whose deletion
-    // at the end cannot reach anything else.
-    for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        const std::string other = path + "." + std::to_string(GetCurrentProcessId()) + "." +
-                                  std::to_string(GetTickCount64() + attempt);
-        if (CreateDirectoryW(win32::widen(other).c_str(), nullptr)) {
-            return withSeparator(other);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const std::wstring hex = randomHex();
+        if (hex.empty()) {
+            break;
+        }
+        const std::wstring folder = parent + L"\\" + hex;
+        const DWORD made = win32::makeProtectedFolder(folder, formats::FolderKind::Private);
+        if (made == ERROR_SUCCESS) {
+            return {withSeparator(win32::narrow(folder)), {}};
+        }
+        if (made != ERROR_ALREADY_EXISTS) {
+            break;
         }
     }
-    return withSeparator(path);
+    return {{},
+            "No se pudo crear la carpeta de descargas en «" + shared.path +
+                "»; no se descarga nada."};
+}
+
+void removeDownloadFolder(const std::string& runFolder) {
+    const std::wstring folder = withoutFinalSeparators(win32::widen(runFolder));
+    deleteFolderTree(win32::narrow(folder));
+    // The shared parent goes once the last run's folder has gone; a folder that still holds
+    // another run's is not removed, and a link is never followed.
+    const std::size_t slash = folder.find_last_of(L'\\');
+    if (slash != std::wstring::npos && slash > 0) {
+        const std::wstring parent = folder.substr(0, slash);
+        if (isPlainFolder(attributesOf(parent)) && parent.size() >= 11 &&
+            _wcsicmp(parent.c_str() + parent.size() - 11, L"filesdw_007") == 0) {
+            RemoveDirectoryW(parent.c_str());
+        }
+    }
 }
 
 std::string portableProgramsFolder() {
     return "c:\\quenvo_portables\\";
 }
 
+PreparedFolder preparePortableProgramsFolder() {
+    return win32::prepareProtectedFolder(L"c:\\quenvo_portables", formats::FolderKind::Portables,
+                                         win32::runIsElevated());
+}
+
+PreparedFolder prepareStoreDataFolder() {
+    return storeFolder();
+}
+
 std::string storeDataFolder() {
-    return makeFolderUnder(programDataFolder(), L"Quenvo");
+    return storeFolder().path;
 }
 
 std::string runLogFolder() {
-    return makeFolderUnder(programDataFolder(), L"Quenvo\\logs");
+    const PreparedFolder store = storeFolder();
+    if (!store.usable()) {
+        return {};
+    }
+    return win32::prepareProtectedFolder(win32::widen(store.path) + L"logs",
+                                         formats::FolderKind::Private, win32::runIsElevated())
+        .path;
 }
 
 bool createFolder(const std::string& path) {
-    return CreateDirectoryW(win32::widen(path).c_str(), nullptr) != 0 || folderExists(path);
+    const std::wstring folder = withoutFinalSeparators(win32::widen(path));
+    if (CreateDirectoryW(folder.c_str(), nullptr) != 0) {
+        return true;
+    }
+    const DWORD attributes = attributesOf(folder);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        // A junction or link in the folder's place goes, not what it points at.
+        return win32::removeWithoutFollowing(folder) &&
+               CreateDirectoryW(folder.c_str(), nullptr) != 0;
+    }
+    return isPlainFolder(attributes);
 }
 
 bool folderExists(const std::string& path) {
@@ -220,10 +326,6 @@ void deleteFolderTree(const std::string& path) {
         return;
     }
     // A junction or link in the folder's place is removed, never followed.
-    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-        RemoveDirectoryW(folder.c_str());
-        return;
-    }
     deleteTree(folder);
 }
 

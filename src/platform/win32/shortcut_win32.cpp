@@ -1,10 +1,13 @@
+#include "platform/files.h"
 #include "platform/shortcut.h"
 #include "platform/win32/wide_text.h"
 
 #include <windows.h>
 
+#include <cstdio>
 #include <objbase.h>
 #include <objidl.h>
+#include <optional>
 #include <shlobj.h>
 
 namespace quenvo::platform {
@@ -50,8 +53,24 @@ bool saveShortcut(const std::string& linkPath, const std::string& target,
     if (FAILED(link->QueryInterface(IID_IPersistFile, file.putVoid()))) {
         return false;
     }
-    // FALSE: the saved file does not become the object's current file.
-    return SUCCEEDED(file->Save(win32::widen(linkPath).c_str(), FALSE));
+    // Saved under a fresh name beside the link and then put in its place: saving onto an
+    // existing name would write through a link or hard link planted there, into whatever
+    // file it stands for. FALSE: the saved file does not become the object's current file.
+    const std::wstring linkFile = win32::widen(linkPath);
+    const std::optional<NewFile> fresh = createUniqueFile(
+        win32::narrow(linkFile.substr(0, linkFile.find_last_of(L"\\/") + 1)), ".quenvo-lnk-");
+    if (!fresh) {
+        return false;
+    }
+    std::fclose(fresh->file);
+    const std::wstring temporary = win32::widen(fresh->path);
+    if (FAILED(file->Save(temporary.c_str(), FALSE)) ||
+        !MoveFileExW(temporary.c_str(), linkFile.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        DeleteFileW(temporary.c_str());
+        return false;
+    }
+    return true;
 }
 
 } // namespace quenvo::platform

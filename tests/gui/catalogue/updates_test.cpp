@@ -385,10 +385,12 @@ TEST_F(UpdatesTest, AnUpdateThatDoesNotTakeIsNotOfferedAgain) {
     std::vector<InstalledProgram> after = kMachine;
     after[1].Version = "2.9.9";
     after[3].Version = "118.0.2";
-    sandbox.write("tmp/filesdw_007/Editor_setup.exe",
-                  SetupProgram(sandbox.path("prefix/system.reg"), after));
-    sandbox.write("tmp/filesdw_007/Navegante_setup.exe", "#!/bin/sh\n");
     startStore();
+    // The packages, as the downloads leave them in this window's own folder.
+    const std::string downloads = DownloadFolder.substr(sandbox.path().size() + 1);
+    sandbox.write(downloads + "Editor_setup.exe",
+                  SetupProgram(sandbox.path("prefix/system.reg"), after));
+    sandbox.write(downloads + "Navegante_setup.exe", "#!/bin/sh\n");
     Form2 = new TForm2(nullptr, {.closeWait = 0ms});
     selectUpdates()->trigger();
     for (const CatalogNode* node : ChosenApplications(Form1->catalogue())) {

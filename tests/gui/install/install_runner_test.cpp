@@ -52,6 +52,11 @@ class InstallRunnerTest : public test::SandboxTest {
         Form2 = nullptr;
     }
 
+    // A file in this window's download folder, relative to the sandbox.
+    std::string inDownloads(const std::string& name) const {
+        return DownloadFolder.substr(sandbox.path().size() + 1) + name;
+    }
+
     TInstallJob& job(const std::string& file, const std::string& kind, bool downloaded,
                      const std::string& status = "descargada completa") {
         TInstallJob& added = Form2->AddJob();
@@ -76,8 +81,8 @@ class InstallRunnerTest : public test::SandboxTest {
 };
 
 TEST_F(InstallRunnerTest, InstallsDownloadedJobsInOrderAndCloses) {
-    sandbox.write("tmp/filesdw_007/Tool.exe", "#!/bin/sh\necho \"$@\" > \"$0.ran\"\n");
-    sandbox.write("tmp/filesdw_007/setup.exe", "#!/bin/sh\necho \"$1|$2\" > \"$0.ran\"\n");
+    sandbox.write(inDownloads("Tool.exe"), "#!/bin/sh\necho \"$@\" > \"$0.ran\"\n");
+    sandbox.write(inDownloads("setup.exe"), "#!/bin/sh\necho \"$1|$2\" > \"$0.ran\"\n");
     // The runner's output is checked before the close removes the download folder.
     TInstallJob& portable = job("Tool.exe", "p3", true);
     TInstallJob& stopped = job("Stopped.exe", "3", false, "cancelado");
@@ -90,7 +95,7 @@ TEST_F(InstallRunnerTest, InstallsDownloadedJobsInOrderAndCloses) {
     std::string setupRan;
     QObject::connect(Form2, &TForm2::progressLineChanged, [&](const QString& line) {
         if (line.startsWith("Todas las Aplicaciones")) {
-            setupRan = test::ReadFile(sandbox.path("tmp/filesdw_007/setup.exe.ran"));
+            setupRan = test::ReadFile(DownloadFolder + "setup.exe.ran");
         }
     });
     test::DialogAnswerer answerer;
@@ -129,6 +134,7 @@ TEST_F(InstallRunnerTest, InstallsDownloadedJobsInOrderAndCloses) {
         << answerer.seen()[0].Text.toStdString();
     EXPECT_EQ(answerer.seen()[0].Buttons, (std::vector<QString>{"Visitar WEB", "OK"}));
     EXPECT_NE(Form_app_instalados, before);
+    EXPECT_FALSE(fs::exists(DownloadFolder));
     EXPECT_FALSE(fs::exists(sandbox.path("tmp/filesdw_007")));
 }
 
@@ -182,7 +188,7 @@ TEST_F(InstallRunnerTest, AFailureOnTheRunnerThreadFailsItsJobAndTheRunGoesOn) {
 }
 
 TEST_F(InstallRunnerTest, ClosingTheWindowWhileItWorksEndsPromptly) {
-    sandbox.write("tmp/filesdw_007/slow.exe", "#!/bin/sh\nsleep 1\n");
+    sandbox.write(inDownloads("slow.exe"), "#!/bin/sh\nsleep 1\n");
     for (int i = 0; i < 5; ++i) {
         job("slow.exe", "3", true);
     }
