@@ -276,7 +276,8 @@ TEST(InstallationSequenceTest, AnOperationThatThrowsFailsItsJobAndTheRunGoesOn) 
         }
         return start(program, parameters);
     };
-    operations.extractArchive = [](const std::string&, const std::string&) -> bool {
+    operations.extractSetup = [](const std::string&,
+                                 const std::string&) -> std::optional<ExtractedSetup> {
         throw std::runtime_error("El archivo ZIP está dañado");
     };
     operations.forceCopyFile = [](const std::string&, const std::string& target) -> bool {

@@ -149,8 +149,8 @@ TEST_F(InstallRunnerTest, WithNothingToInstallTheClosingSequenceStillRuns) {
 // A failure nobody expected on the runner's thread fails its job and lets the run go on to
 // the next job, the closing message and the close, instead of ending the program.
 TEST_F(InstallRunnerTest, AFailureOnTheRunnerThreadFailsItsJobAndTheRunGoesOn) {
-    sandbox.write("tmp/filesdw_007/boom.exe", "#!/bin/sh\n");
-    sandbox.write("tmp/filesdw_007/setup.exe", "#!/bin/sh\necho ran > \"$0.ran\"\n");
+    sandbox.write(inDownloads("boom.exe"), "#!/bin/sh\n");
+    sandbox.write(inDownloads("setup.exe"), "#!/bin/sh\necho ran > \"$0.ran\"\n");
     TInstallJob& boom = job("boom.exe", "1", true);
     TInstallJob& setup = job("setup.exe", "1", true);
     InstallTotal = 2;
@@ -158,7 +158,7 @@ TEST_F(InstallRunnerTest, AFailureOnTheRunnerThreadFailsItsJobAndTheRunGoesOn) {
     bool setupRan = false;
     QObject::connect(Form2, &TForm2::progressLineChanged, [&](const QString& line) {
         if (line.startsWith("Todas las Aplicaciones")) {
-            setupRan = fs::exists(sandbox.path("tmp/filesdw_007/setup.exe.ran"));
+            setupRan = fs::exists(DownloadFolder + "setup.exe.ran");
         }
     });
     install::InstallOperations operations =
