@@ -89,8 +89,9 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
     app.set_version_flag("--version", std::string(kProgram) + " " + QUENVO_VERSION,
                          "Muestra la versión y termina");
     app.require_subcommand(1);
-    app.footer("Códigos de salida: 0 hecho; 3010 hecho, falta reiniciar; 1 fallaron aplicaciones; "
-               "2 uso o selección incorrectos; 3 sin catálogo; 1618 otra ejecución en curso.");
+    app.footer("Códigos de salida: 0 hecho; 3010 hecho, falta reiniciar; 1 fallaron aplicaciones "
+               "o la ejecución no pudo seguir; 2 uso o selección incorrectos; 3 sin catálogo; "
+               "1618 otra ejecución en curso.");
 
     CLI::App* list = app.add_subcommand("list", "Lista las aplicaciones del catálogo y su estado");
     bool json = false;
