@@ -46,7 +46,7 @@ TEST_F(FoldersWin32Test, TheTempVariableInAnyLetterCase) {
 bool onlyOwnersMayChange(const std::string& folder) {
     const std::optional<formats::FolderSecurity> security =
         platform::win32::folderSecurity(platform::win32::widen(folder));
-    return security && formats::FolderIsSafe(*security, platform::win32::runningUserSid());
+    return security && formats::folderIsSafe(*security, platform::win32::runningUserSid());
 }
 
 // A folder given the SDDL list `sddl` after it was made, as someone else might leave it. Set

@@ -20,7 +20,7 @@ std::string fullControl(std::string_view sid) {
 
 } // namespace
 
-std::string FolderSecurityDescriptor(FolderKind kind, std::string_view userSid, FolderOwner owner) {
+std::string folderSecurityDescriptor(FolderKind kind, std::string_view userSid, FolderOwner owner) {
     std::string text = owner == FolderOwner::Administrators ? "O:BA" : "";
     text += "D:P" + fullControl("SY") + fullControl("BA");
     if (!userSid.empty() && userSid != kSystemSid) {
@@ -33,7 +33,7 @@ std::string FolderSecurityDescriptor(FolderKind kind, std::string_view userSid, 
     return text;
 }
 
-bool FolderIsSafe(const FolderSecurity& security, std::string_view userSid) {
+bool folderIsSafe(const FolderSecurity& security, std::string_view userSid) {
     if (!isTrusted(security.ownerSid, userSid) || !security.hasDacl) {
         return false;
     }

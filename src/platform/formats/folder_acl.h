@@ -31,7 +31,7 @@ enum class FolderOwner {
 // user `userSid` full control unless it is SYSTEM itself (or empty), for portable programs
 // Users read and execute; every entry inherited by files and sub-folders, and the list
 // protected from what the parent folder would pass down.
-std::string FolderSecurityDescriptor(FolderKind kind, std::string_view userSid,
+std::string folderSecurityDescriptor(FolderKind kind, std::string_view userSid,
                                      FolderOwner owner = FolderOwner::Default);
 
 // One access entry of a folder's list, with its SID as text ("S-1-5-...").
@@ -60,6 +60,6 @@ inline constexpr std::uint32_t kFolderChangingRights = 0x2 | 0x4 | 0x10 | 0x40 |
 // True when the folder may be used by a run of `userSid`: its owner is SYSTEM,
 // Administrators or that user, it has a list, and no entry allows anyone else a right of
 // kFolderChangingRights, on the folder or on what would be made in it.
-bool FolderIsSafe(const FolderSecurity& security, std::string_view userSid);
+bool folderIsSafe(const FolderSecurity& security, std::string_view userSid);
 
 } // namespace quenvo::formats

@@ -66,7 +66,7 @@ std::string randomHex() {
 // The folder that holds the runs' folders: "filesdw_007" when it is ours and private, else a
 // fresh private folder beside it; empty when none can be made.
 std::string downloadParent(const std::string& temporary) {
-    const std::string path = withSeparator(temporary) + kDownloadFolderName;
+    std::string path = withSeparator(temporary) + kDownloadFolderName;
     if (mkdir(path.c_str(), 0700) == 0 || isPrivateFolderOfOurs(path)) {
         return path;
     }

@@ -133,7 +133,7 @@ void enableTakingBack() {
 
 // Gives an opened folder the owner Administrators and the protected list of `kind`.
 bool takeBack(HANDLE handle, FolderKind kind) {
-    const Descriptor wanted(formats::FolderSecurityDescriptor(
+    const Descriptor wanted(formats::folderSecurityDescriptor(
         kind, runningUserSid(), formats::FolderOwner::Administrators));
     if (wanted.get() == nullptr) {
         return false;
@@ -179,7 +179,7 @@ PreparedFolder checkExisting(const std::wstring& path, FolderKind kind, bool ele
     }
     const std::string user = runningUserSid();
     const std::optional<formats::FolderSecurity> security = securityOf(handle.get());
-    if (security && formats::FolderIsSafe(*security, user)) {
+    if (security && formats::folderIsSafe(*security, user)) {
         return {folderText(path), {}};
     }
     if (!elevated) {
@@ -197,7 +197,7 @@ PreparedFolder checkExisting(const std::wstring& path, FolderKind kind, bool ele
     }
     const bool retaken = takeBack(writable.get(), kind);
     const std::optional<formats::FolderSecurity> after = securityOf(writable.get());
-    if (!retaken || !after || !formats::FolderIsSafe(*after, user)) {
+    if (!retaken || !after || !formats::folderIsSafe(*after, user)) {
         return {{},
                 "La carpeta «" + folderText(path) +
                     "» la pueden modificar otros usuarios y no se pudo corregir; no se usa."};
@@ -243,7 +243,7 @@ bool runIsElevated() {
 }
 
 DWORD makeProtectedFolder(const std::wstring& path, FolderKind kind) {
-    const Descriptor descriptor(formats::FolderSecurityDescriptor(kind, runningUserSid()));
+    const Descriptor descriptor(formats::folderSecurityDescriptor(kind, runningUserSid()));
     if (descriptor.get() == nullptr) {
         return ERROR_INVALID_SECURITY_DESCR;
     }

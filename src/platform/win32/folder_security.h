@@ -29,7 +29,7 @@ PreparedFolder prepareProtectedFolder(const std::wstring& path, formats::FolderK
                                       bool mayTakeBack);
 
 // The owner and access list of the folder `path` names (a link there is read as the link),
-// in the form formats::FolderIsSafe judges; nothing when they cannot be read.
+// in the form formats::folderIsSafe judges; nothing when they cannot be read.
 std::optional<formats::FolderSecurity> folderSecurity(const std::wstring& path);
 
 // Makes a new folder with the protected list of `kind`: ERROR_SUCCESS, or the system's error

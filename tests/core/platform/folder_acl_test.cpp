@@ -43,7 +43,7 @@ TEST(FolderAclTest, TheDescriptorOfEachKind) {
          "O:BA" + system + "(A;OICI;0x1200a9;;;BU)"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(FolderSecurityDescriptor(c.kind, c.user, c.owner), c.sddl) << c.sddl;
+        EXPECT_EQ(folderSecurityDescriptor(c.kind, c.user, c.owner), c.sddl) << c.sddl;
     }
 }
 
@@ -106,7 +106,7 @@ TEST(FolderAclTest, WhoMayOwnAndWriteAFolder) {
          false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(FolderIsSafe(c.security, c.runningUser), c.safe) << c.why;
+        EXPECT_EQ(folderIsSafe(c.security, c.runningUser), c.safe) << c.why;
     }
 }
 
@@ -131,18 +131,18 @@ TEST(FolderAclTest, EachChangingRightOnItsOwnIsRefused) {
     for (const Right& right : changing) {
         const FolderSecurity security{
             kUser, true, {{true, kUsers, kReadAndExecute | right.mask, false}}};
-        EXPECT_FALSE(FolderIsSafe(security, kUser)) << right.name;
+        EXPECT_FALSE(folderIsSafe(security, kUser)) << right.name;
         // The same right for the running user, SYSTEM or Administrators is theirs to have.
         for (const char* trusted : {kUser, kSystem, kAdministrators}) {
             const FolderSecurity own{kUser, true, {{true, trusted, right.mask, false}}};
-            EXPECT_TRUE(FolderIsSafe(own, kUser)) << right.name << " for " << trusted;
+            EXPECT_TRUE(folderIsSafe(own, kUser)) << right.name << " for " << trusted;
         }
     }
     // Reading, running, reading attributes and the security descriptor change nothing.
     for (const std::uint32_t harmless :
          {0x1u, 0x8u, 0x20u, 0x80u, 0x20000u, 0x100000u, 0x80000000u, 0x20000000u}) {
         const FolderSecurity security{kUser, true, {{true, kEveryone, harmless, false}}};
-        EXPECT_TRUE(FolderIsSafe(security, kUser)) << std::hex << harmless;
+        EXPECT_TRUE(folderIsSafe(security, kUser)) << std::hex << harmless;
     }
 }
 
