@@ -272,8 +272,10 @@ TEST_F(CliTest, AFileNameWindowsReadsOtherwiseFailsItsApplicationBeforeTheDownlo
     simdjson::dom::parser parser;
     simdjson::dom::element root;
     ASSERT_EQ(parser.parse(test::ReadFile(report)).get(root), simdjson::SUCCESS);
+    simdjson::dom::array applications;
+    ASSERT_EQ(root["applications"].get_array().get(applications), simdjson::SUCCESS);
     std::vector<std::string> messages;
-    for (const simdjson::dom::element application : root["applications"].get_array().value()) {
+    for (const simdjson::dom::element application : applications) {
         EXPECT_EQ(std::string(application["outcome"].get_string().value()), "failed");
         messages.emplace_back(application["message"].get_string().value());
     }
