@@ -171,5 +171,24 @@ TEST_F(CliMirrorTest, AMirrorIsFilledOnceAndServesTheInstallationsUnlessItsFileF
         << report["tool.exe"].mirrorNote;
 }
 
+// The publisher ships a larger installer under the same name: the mirror's old file is
+// continued, fails its sum, and is fetched whole in the same run.
+TEST_F(CliMirrorTest, AMirrorRefreshTakesAReplacedLargerFileInOneRun) {
+    const std::string mirror = sandbox.path("mirror");
+    ASSERT_EQ(cli.run({"download", "--to", mirror, "tool.exe"}).exitCode, 0);
+    const std::string newer = std::string(60000, 'n') + std::string(30000, 'N');
+    sandbox.write("www/packages/tool.exe", newer);
+    sandbox.write("www/bdzal12.sha256",
+                  Sha256Of(test::ReadFile(sandbox.path("www/packages/visor.zip"))) +
+                      "  visor.zip\n" + Sha256Of(newer) + "  tool.exe\n");
+    const test::CliRun refresh =
+        cli.run({"download", "--to", mirror, "--report", sandbox.path("refresh.json"), "tool.exe"});
+    ASSERT_EQ(refresh.exitCode, 0) << refresh.error;
+    EXPECT_TRUE(test::ReadFile(mirror + "/tool.exe") == newer);
+    EXPECT_EQ(ReadReportedApplications(sandbox.path("refresh.json"))["tool.exe"].outcome,
+              "downloaded");
+    EXPECT_EQ(bodiesSent("tool.exe"), 3);
+}
+
 } // namespace
 } // namespace quenvo

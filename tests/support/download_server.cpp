@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <httplib.h>
 #include <memory>
 #include <thread>
@@ -26,6 +27,10 @@ bool parseRange(const std::string& header, std::size_t size, std::size_t& start)
         return false;
     }
     return start < size;
+}
+
+std::string entityTag(const std::string& body) {
+    return "\"" + std::to_string(std::hash<std::string>{}(body)) + "\"";
 }
 
 } // namespace
@@ -146,17 +151,40 @@ DownloadServer::DownloadServer(HttpServer::Kind kind) : server_(kind) {
             return;
         }
         const std::string body = file(req.matches[1]);
+        if (fault && fault->ThenServe) {
+            setFile(req.matches[1], *fault->ThenServe);
+        }
+        const std::string tag = entityTag(body);
+        res.set_header("ETag", tag);
+        const bool sameFile =
+            !req.has_header("If-Range") || req.get_header_value("If-Range") == tag;
         std::size_t start = 0;
-        if ((!fault || !fault->IgnoreRange) && req.has_header("Range") &&
+        if ((!fault || !fault->IgnoreRange) && sameFile && req.has_header("Range") &&
             parseRange(req.get_header_value("Range"), body.size(), start)) {
             if (fault) {
                 start =
                     static_cast<std::size_t>(static_cast<std::int64_t>(start) + fault->RangeShift);
             }
             res.status = 206;
-            res.set_header("Content-Range", "bytes " + std::to_string(start) + "-" +
-                                                std::to_string(body.size() - 1) + "/" +
-                                                std::to_string(body.size()));
+            if (!fault || !fault->NoContentRange) {
+                res.set_header("Content-Range", "bytes " + std::to_string(start) + "-" +
+                                                    std::to_string(body.size() - 1) + "/" +
+                                                    std::to_string(body.size()));
+            }
+        }
+        if (fault && fault->Overflow > 0) {
+            auto longer = std::make_shared<std::string>(body.substr(start) +
+                                                        std::string(fault->Overflow, 'x'));
+            res.set_chunked_content_provider(
+                "application/octet-stream", [longer](std::size_t offset, httplib::DataSink& sink) {
+                    if (offset >= longer->size()) {
+                        sink.done();
+                        return true;
+                    }
+                    const std::size_t piece = std::min<std::size_t>(16384, longer->size() - offset);
+                    return sink.write(longer->data() + offset, piece);
+                });
+            return;
         }
         if (!fault) {
             res.set_content(body.substr(start), "application/octet-stream");
@@ -215,8 +243,9 @@ std::string DownloadServer::file(const std::string& name) const {
 
 void DownloadServer::record(const httplib::Request& request) {
     const std::lock_guard lock(mutex_);
-    requests_.push_back(
-        {request.path, request.get_header_value("Range"), request.get_header_value("User-Agent")});
+    requests_.push_back({request.path, request.get_header_value("Range"),
+                         request.get_header_value("User-Agent"),
+                         request.get_header_value("If-Range")});
 }
 
 std::vector<SeenRequest> DownloadServer::requests() const {

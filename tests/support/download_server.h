@@ -24,6 +24,7 @@ struct SeenRequest {
     std::string Path;
     std::string Range;
     std::string UserAgent;
+    std::string IfRange;
 };
 
 // What one transfer of a /faulty/ file meets instead of the file.
@@ -39,6 +40,12 @@ struct Fault {
     bool IgnoreRange = false;
     // A range answered from this many bytes away from where it was asked to begin.
     std::int64_t RangeShift = 0;
+    // A range answered with 206 but no Content-Range.
+    bool NoContentRange = false;
+    // This many bytes more than the file, without a length (chunked).
+    std::size_t Overflow = 0;
+    // Once this transfer has been answered, the file is replaced by this content.
+    std::optional<std::string> ThenServe;
 
     static Fault status(int code, std::string retryAfter = {}) {
         Fault fault;
@@ -61,6 +68,21 @@ struct Fault {
         fault.RangeShift = shift;
         return fault;
     }
+    static Fault withoutContentRange() {
+        Fault fault;
+        fault.NoContentRange = true;
+        return fault;
+    }
+    static Fault overflowing(std::size_t extra) {
+        Fault fault;
+        fault.Overflow = extra;
+        return fault;
+    }
+    static Fault replacedAfterCut(std::size_t after, std::string content) {
+        Fault fault = cut(after);
+        fault.ThenServe = std::move(content);
+        return fault;
+    }
     static Fault wholeFile(std::size_t cutAfter = std::string::npos) {
         Fault fault = cut(cutAfter);
         fault.IgnoreRange = true;
@@ -81,9 +103,10 @@ class DownloadServer {
     //   /announce/<n> a file of n bytes (any size, none of it stored) whose body, from the
     //             start or from a "bytes=a-b" range with 206, comes 1 KiB every 50 ms
     //             for 1.5 s and is then dropped
-    //   /faulty/  as /file/, but each transfer first meets the next fault set with
-    //             `setFaults`; the worker's size probe (a request without a User-Agent)
-    //             meets none and gets the file's answer
+    //   /faulty/  as /file/, with an ETag (the file's hash) that an "If-Range" must match
+    //             for a range to be honoured, but each transfer first meets the next fault
+    //             set with `setFaults`; the worker's size probe (a request without a
+    //             User-Agent) meets none and gets the file's answer
     explicit DownloadServer(HttpServer::Kind kind = HttpServer::Kind::Plain);
     ~DownloadServer();
 

@@ -22,12 +22,19 @@ bool startBody(BodySink& sink) {
     std::int64_t start = sink.StartPosition;
     if (status == 200) {
         start = 0;
-    } else if (sink.ContentRangeStart >= 0 && sink.ContentRangeStart != sink.StartPosition) {
-        sink.Failure = "El servidor envió los bytes desde " +
-                       std::to_string(sink.ContentRangeStart) + " en lugar de desde " +
-                       std::to_string(sink.StartPosition);
+        sink.AnnouncedEnd = sink.ContentLength >= 0 ? sink.ContentLength : sink.KnownLength;
+    } else if (!sink.Range) {
+        // Without it nothing says where these bytes belong in the file.
+        sink.Failure = "El servidor envió una parte del archivo sin decir cuál";
         return false;
+    } else if (sink.Range->First != sink.StartPosition) {
+        sink.Failure = "El servidor envió los bytes desde " + std::to_string(sink.Range->First) +
+                       " en lugar de desde " + std::to_string(sink.StartPosition);
+        return false;
+    } else {
+        sink.AnnouncedEnd = sink.Range->Last + 1;
     }
+    sink.Position = start;
     if (start == 0 && !sink.Stream->SetSize(0)) {
         sink.Failure = "No se pudo escribir el archivo descargado";
         return false;
@@ -48,17 +55,34 @@ bool startBody(BodySink& sink) {
 
 } // namespace
 
+std::string RangeValidator(std::string_view etag, std::string_view lastModified) {
+    // A weak ETag may not be used in If-Range: the server would always send the whole file.
+    if (!etag.empty() && !etag.starts_with("W/")) {
+        return std::string(etag);
+    }
+    return std::string(lastModified);
+}
+
 std::size_t BodyHeader(char* data, std::size_t size, std::size_t count, void* user) {
     auto* sink = static_cast<BodySink*>(user);
     const std::size_t bytes = size * count;
     const std::string_view line(data, bytes);
     if (line.starts_with("HTTP/")) {
-        sink->ContentRangeStart = -1;
+        sink->Range.reset();
+        sink->ContentLength = -1;
         sink->RetryAfter.clear();
+        sink->ETag.clear();
+        sink->LastModified.clear();
     } else if (const auto retryAfter = HeaderValue(line, "Retry-After")) {
         sink->RetryAfter = *retryAfter;
     } else if (const auto range = HeaderValue(line, "Content-Range")) {
-        sink->ContentRangeStart = ContentRangeStart(*range).value_or(-1);
+        sink->Range = ParseContentRange(*range);
+    } else if (const auto length = HeaderValue(line, "Content-Length")) {
+        sink->ContentLength = ParseContentLength(*length).value_or(-1);
+    } else if (const auto etag = HeaderValue(line, "ETag")) {
+        sink->ETag = *etag;
+    } else if (const auto modified = HeaderValue(line, "Last-Modified")) {
+        sink->LastModified = *modified;
     }
     return bytes;
 }
@@ -71,11 +95,18 @@ std::size_t BodyWrite(char* data, std::size_t size, std::size_t count, void* use
         if (!sink->Started && !startBody(*sink)) {
             return 0;
         }
-        if (sink->Stream->Write(data, static_cast<std::int64_t>(bytes)) !=
-            static_cast<std::int64_t>(bytes)) {
+        const auto length = static_cast<std::int64_t>(bytes);
+        // An answer without a length would otherwise fill the disk for as long as it goes on.
+        if (sink->AnnouncedEnd > 0 && length > sink->AnnouncedEnd - sink->Position) {
+            sink->Failure = "El servidor envió más bytes de los que anunció (" +
+                            std::to_string(sink->AnnouncedEnd) + ")";
+            return 0;
+        }
+        if (sink->Stream->Write(data, length) != length) {
             sink->Failure = "No se pudo escribir el archivo descargado";
             return 0;
         }
+        sink->Position += length;
     } catch (...) {
         sink->Failure = CurrentFailureText();
         return 0;

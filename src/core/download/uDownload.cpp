@@ -41,6 +41,8 @@ net::CurlEasy newHandle() {
 struct ProbeState {
     CURL* Handle = nullptr;
     std::string ContentLength;
+    std::string ETag;
+    std::string LastModified;
     bool Location = false;
     long Status = 0;
     bool HeadersDone = false;
@@ -52,11 +54,21 @@ std::size_t probeHeader(char* data, std::size_t size, std::size_t count, void* u
     const std::string_view line(data, bytes);
     if (line.starts_with("HTTP/")) {
         state->ContentLength.clear();
+        state->ETag.clear();
+        state->LastModified.clear();
         state->Location = false;
         return bytes;
     }
     if (const auto length = HeaderValue(line, "Content-Length")) {
         state->ContentLength = *length;
+        return bytes;
+    }
+    if (const auto etag = HeaderValue(line, "ETag")) {
+        state->ETag = *etag;
+        return bytes;
+    }
+    if (const auto modified = HeaderValue(line, "Last-Modified")) {
+        state->LastModified = *modified;
         return bytes;
     }
     if (HeaderValue(line, "Location")) {
@@ -209,11 +221,8 @@ void TDownload::ProbeSize() {
     if (!state.HeadersDone || state.Status != 200) {
         return;
     }
-    try {
-        totalSize_ = std::max<std::int64_t>(0, StrToInt64(state.ContentLength));
-    } catch (const std::exception&) {
-        totalSize_ = 0;
-    }
+    totalSize_ = ParseContentLength(state.ContentLength).value_or(0);
+    validator_ = RangeValidator(state.ETag, state.LastModified);
 }
 
 void TDownload::HandleWrite(std::int64_t position) {
@@ -242,8 +251,12 @@ void TDownload::TransferBody() {
             return;
         }
         if (!fault) {
-            Complete(stream);
-            return;
+            if (Complete(stream)) {
+                return;
+            }
+            // The file was refused after continuing bytes that may not belong to it: once, it
+            // is fetched whole, with no retry counted.
+            continue;
         }
         if (retries_ >= Retry.Waits.size()) {
             throw std::runtime_error(fault->Message);
@@ -309,11 +322,17 @@ TDownload::Attempt(std::unique_ptr<TDownloadStream>& stream) {
         sink.Hash = list->Find(ListedName(targetFile_)).Verdict != Sha256Listing::Kind::NotListed;
     }
     sink.HashStop = [this] { return cancelled_.load(); };
+    sink.KnownLength = totalSize_;
     if (currentSize_ > 0 && currentSize_ < totalSize_) {
         stream->Seek(currentSize_, SeekOrigin::Begin);
         sink.StartPosition = currentSize_;
         headers.add("Range: bytes=" + std::to_string(currentSize_) + "-" +
                     std::to_string(totalSize_));
+        // A file that changed since the server described it comes whole instead of its
+        // rest glued to the old start.
+        if (!validator_.empty()) {
+            headers.add("If-Range: " + validator_);
+        }
     }
     headers.add(std::string("User-Agent: ") + kUserAgent);
 
@@ -340,6 +359,18 @@ TDownload::Attempt(std::unique_ptr<TDownloadStream>& stream) {
     }
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    if (sink.Started && sink.RejectedStatus == 0) {
+        if (status == 206) {
+            continuedOnDisk_ = true;
+        } else if (sink.ContentLength >= 0) {
+            // The file may have changed since the probe: a later resume asks for its rest.
+            totalSize_ = sink.ContentLength;
+        }
+        if (std::string validator = RangeValidator(sink.ETag, sink.LastModified);
+            !validator.empty()) {
+            validator_ = std::move(validator);
+        }
+    }
     if (sink.RejectedStatus != 0 || (result == CURLE_OK && status != 200 && status != 206)) {
         std::string message = "Respuesta inesperada del servidor: código " + std::to_string(status);
         std::string fault = PassingStatusFault(status);
@@ -367,12 +398,19 @@ TDownload::Attempt(std::unique_ptr<TDownloadStream>& stream) {
     return std::nullopt;
 }
 
-void TDownload::Complete(std::unique_ptr<TDownloadStream>& stream) {
+bool TDownload::Complete(std::unique_ptr<TDownloadStream>& stream) {
     if (!static_cast<TFileStream&>(stream->TargetStream()).Flush()) {
         throw std::runtime_error("No se pudo escribir el archivo descargado");
     }
-    if (Sha256Sums && !CheckSum(stream)) {
-        return;
+    if (Sha256Sums) {
+        switch (CheckSum(stream)) {
+        case SumVerdict::Kept:
+            break;
+        case SumVerdict::Cancelled:
+            return true;
+        case SumVerdict::StartOver:
+            return false;
+        }
     }
     // Closed before anyone hears of it: an installation may start the file at once, and a
     // file still open for writing cannot be run (ETXTBSY) or is shared badly on Windows.
@@ -381,13 +419,14 @@ void TDownload::Complete(std::unique_ptr<TDownloadStream>& stream) {
     if (OnDownloadCompleted) {
         Raise([this] { OnDownloadCompleted(*this); });
     }
+    return true;
 }
 
-bool TDownload::CheckSum(std::unique_ptr<TDownloadStream>& stream) {
+TDownload::SumVerdict TDownload::CheckSum(std::unique_ptr<TDownloadStream>& stream) {
     const auto stop = [this] { return cancelled_.load(); };
     const Sha256List* list = Sha256Sums->Wait(stop);
     if (list == nullptr) {
-        return false;
+        return SumVerdict::Cancelled;
     }
     const auto fileSum = [&stream, &stop]() -> std::optional<std::string> {
         // A body that never arrived left the file as it was: all of it is hashed now.
@@ -405,10 +444,10 @@ bool TDownload::CheckSum(std::unique_ptr<TDownloadStream>& stream) {
     switch (outcome.result) {
     case HashCheckOutcome::Kind::Kept:
         checkNote_ = outcome.note;
-        return true;
+        return SumVerdict::Kept;
     case HashCheckOutcome::Kind::Unhashed:
         if (cancelled_.load()) {
-            return false;
+            return SumVerdict::Cancelled;
         }
         throw std::runtime_error("No se pudo leer el archivo descargado");
     case HashCheckOutcome::Kind::Refused:
@@ -418,6 +457,13 @@ bool TDownload::CheckSum(std::unique_ptr<TDownloadStream>& stream) {
     stream.reset();
     std::error_code ignored;
     std::filesystem::remove(targetFile_, ignored);
+    // Bytes kept from before (an older file of the same name, say) are the likelier fault
+    // than the server's file: that one is fetched whole before the file is refused for good.
+    if (continuedOnDisk_ && !startedOver_) {
+        continuedOnDisk_ = false;
+        startedOver_ = true;
+        return SumVerdict::StartOver;
+    }
     throw std::runtime_error(outcome.refusal);
 }
 

@@ -155,11 +155,14 @@ class TDownload {
     std::optional<PassingFault> Attempt(std::unique_ptr<TDownloadStream>& stream);
     // Waits before the next attempt; false when Cancel ended the wait.
     bool WaitForRetry(std::chrono::milliseconds wait);
-    // Checks the finished file and raises the completion.
-    void Complete(std::unique_ptr<TDownloadStream>& stream);
-    // Compares the finished file's hash with the list (CheckFileSum); throws when the file is
-    // refused, after deleting it. False when the worker was cancelled before the verdict.
-    bool CheckSum(std::unique_ptr<TDownloadStream>& stream);
+    // Checks the finished file and raises the completion; false when the file was deleted to
+    // be fetched again from its first byte.
+    bool Complete(std::unique_ptr<TDownloadStream>& stream);
+    enum class SumVerdict { Kept, Cancelled, StartOver };
+    // Compares the finished file's hash with the list (CheckFileSum). A refused file is
+    // deleted; it is fetched once more from byte 0 when the transfer continued bytes already
+    // on disk, else the refusal is thrown.
+    SumVerdict CheckSum(std::unique_ptr<TDownloadStream>& stream);
     // The run log's line for this download, once it has ended.
     void LogDownload();
     // Runs one request through the worker's multi handle so that Cancel can wake it.
@@ -187,6 +190,12 @@ class TDownload {
     std::uint64_t lastReportSecond_ = 0;
     std::int64_t currentSize_ = 0;
     std::int64_t totalSize_ = 0;
+    // What the server last said identifies the file (RangeValidator), for If-Range.
+    std::string validator_;
+    // A transfer continued bytes that were on disk; the file has been fetched whole again
+    // after a failed sum.
+    bool continuedOnDisk_ = false;
+    bool startedOver_ = false;
     std::string errorMessage_;
     std::string checkNote_;
     // What the SHA-256 check said, for the run's log.

@@ -519,16 +519,16 @@ TEST_F(HashCheckTest, AResumedDownloadHashesTheBytesAlreadyOnDisk) {
     struct Case {
         const char* Path;
         std::string Existing;
-        const char* Range;
-        bool Verified;
+        std::vector<std::string> Ranges;
     };
     const Case cases[] = {
-        {"/file/app.exe", body.substr(0, 1000), "bytes=1000-5000", true},
-        // Wrong bytes kept from an earlier attempt end in a file that is not the real one.
-        {"/file/app.exe", std::string(1000, 'x'), "bytes=1000-5000", false},
+        {"/file/app.exe", body.substr(0, 1000), {"bytes=1000-5000"}},
+        // Wrong bytes kept from before end in a file that fails its sum: the file is then
+        // fetched once more, whole.
+        {"/file/app.exe", std::string(1000, 'x'), {"bytes=1000-5000", ""}},
         // A range answered with the whole body replaces them.
-        {"/whole/app.exe", std::string(1000, 'x'), "bytes=1000-5000", true},
-        {"/file/app.exe", std::string(7000, 'x'), "", true},
+        {"/whole/app.exe", std::string(1000, 'x'), {"bytes=1000-5000"}},
+        {"/file/app.exe", std::string(7000, 'x'), {""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.Path) + " over " + std::to_string(c.Existing.size()));
@@ -538,18 +538,29 @@ TEST_F(HashCheckTest, AResumedDownloadHashesTheBytesAlreadyOnDisk) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         sandbox.write("app.exe", c.Existing);
+        const std::size_t before = server.transfers(c.Path).size();
         const Outcome outcome = checkedDownload(c.Path);
-        EXPECT_EQ(mainRange(), c.Range);
-        EXPECT_EQ(outcome.Completed, c.Verified) << outcome.Error;
-        if (c.Verified) {
-            EXPECT_EQ(outcome.CheckNote, "Suma SHA-256 verificada");
-            EXPECT_TRUE(sandbox.read("app.exe") == body);
-        } else {
-            EXPECT_EQ(outcome.Error,
-                      mismatch(right, sumOf(std::string(1000, 'x') + body.substr(1000))));
-            EXPECT_FALSE(fs::exists(target()));
+        std::vector<std::string> ranges;
+        const auto transfers = server.transfers(c.Path);
+        for (std::size_t i = before; i < transfers.size(); ++i) {
+            ranges.push_back(transfers[i].Range);
         }
+        EXPECT_EQ(ranges, c.Ranges);
+        EXPECT_TRUE(outcome.Completed) << outcome.Error;
+        EXPECT_EQ(outcome.CheckNote, "Suma SHA-256 verificada");
+        EXPECT_TRUE(sandbox.read("app.exe") == body);
     }
+}
+
+// Fetched whole once more, a file that still fails its sum is refused for good and deleted.
+TEST_F(HashCheckTest, AFileThatFailsItsSumAfterStartingOverIsRefused) {
+    server.setFile("bdzal12.sha256", wrong + "  app.exe\n");
+    sandbox.write("app.exe", body.substr(0, 1000));
+    const Outcome outcome = checkedDownload("/file/app.exe");
+    EXPECT_FALSE(outcome.Completed);
+    EXPECT_EQ(outcome.Error, mismatch(wrong, right));
+    EXPECT_EQ(server.transfers("/file/app.exe").size(), 2u);
+    EXPECT_FALSE(fs::exists(target()));
 }
 
 TEST_F(HashCheckTest, ACancelWhileWaitingForTheListEndsTheWorker) {
@@ -755,17 +766,27 @@ TEST_F(HashCheckTest, APartialAnswerFromTheWrongByteFailsAndKeepsThePart) {
     const std::string big = test::DownloadServer::Body(300 * 1024, 7);
     test::DownloadServer host(test::HttpServer::Kind::Plain);
     host.setFile("app.exe", big);
-    for (const std::int64_t shift : {-50000, 7}) {
-        SCOPED_TRACE(shift);
+    const auto shifted = [](std::int64_t shift) {
+        return "El servidor envió los bytes desde " + std::to_string(100000 + shift) +
+               " en lugar de desde 100000";
+    };
+    const std::pair<test::Fault, std::string> cases[] = {
+        {test::Fault::shiftedRange(-50000), shifted(-50000)},
+        {test::Fault::shiftedRange(7), shifted(7)},
+        // Nothing says where the bytes belong.
+        {test::Fault::withoutContentRange(),
+         "El servidor envió una parte del archivo sin decir cuál"},
+    };
+    for (const auto& [fault, error] : cases) {
+        SCOPED_TRACE(error);
         sandbox.write("app.exe", big.substr(0, 100000));
-        host.setFaults("app.exe", {test::Fault::shiftedRange(shift)});
+        host.setFaults("app.exe", {fault});
         const std::size_t before = host.transfers("/faulty/app.exe").size();
         Watched watched;
         watched.start(host.url("/faulty/app.exe"), target());
         const Outcome outcome = watched.wait();
         EXPECT_FALSE(outcome.Completed);
-        EXPECT_EQ(outcome.Error, "El servidor envió los bytes desde " +
-                                     std::to_string(100000 + shift) + " en lugar de desde 100000");
+        EXPECT_EQ(outcome.Error, error);
         EXPECT_EQ(outcome.Retries, 0u);
         EXPECT_EQ(host.transfers("/faulty/app.exe").size(), before + 1);
         EXPECT_TRUE(sandbox.read("app.exe") == big.substr(0, 100000));
@@ -773,6 +794,35 @@ TEST_F(HashCheckTest, APartialAnswerFromTheWrongByteFailsAndKeepsThePart) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
+}
+
+// A resume names the file it continues; a file replaced meanwhile comes whole, never its
+// rest glued to the old start.
+TEST_F(DownloadTest, AResumeContinuesOnlyTheSameFile) {
+    const std::string before = test::DownloadServer::Body(300 * 1024, 7);
+    const std::string after = test::DownloadServer::Body(400 * 1024, 8);
+    test::DownloadServer host(test::HttpServer::Kind::Plain);
+    host.setFile("app.exe", before);
+    host.setFaults("app.exe", {test::Fault::replacedAfterCut(100000, after)});
+    Watched watched;
+    watched.start(host.url("/faulty/app.exe"), target());
+    const Outcome outcome = watched.wait();
+    EXPECT_TRUE(outcome.Completed) << outcome.Error;
+    EXPECT_TRUE(sandbox.read("app.exe") == after);
+    const auto transfers = host.transfers("/faulty/app.exe");
+    ASSERT_EQ(transfers.size(), 2u);
+    EXPECT_EQ(transfers[1].Range, "bytes=100000-" + std::to_string(before.size()));
+    EXPECT_FALSE(transfers[1].IfRange.empty());
+    EXPECT_EQ(outcome.TotalSize, static_cast<std::int64_t>(after.size()));
+}
+
+// A body that goes on past the length the server gave would fill the disk.
+TEST_F(DownloadTest, ABodyLongerThanAnnouncedStops) {
+    server.setFaults("app.exe", {test::Fault::overflowing(200000)});
+    const Outcome outcome = Download(server.url("/faulty/app.exe"), target());
+    EXPECT_FALSE(outcome.Completed);
+    EXPECT_EQ(outcome.Error, "El servidor envió más bytes de los que anunció (5000)");
+    EXPECT_LE(fs::file_size(target()), body.size());
 }
 
 // The run's log has one line per download: its size, retries and the check's outcome.
