@@ -25,8 +25,11 @@ namespace {
 struct Sink {
     std::FILE* File = nullptr;
     CURL* Handle = nullptr;
+    std::size_t MaxBytes = 0;
+    std::size_t Written = 0;
     bool WriteFailed = false;
     bool StatusRejected = false;
+    bool TooLarge = false;
 };
 
 // Only the body of a 200 answer goes into the file; an error page is never stored.
@@ -39,6 +42,11 @@ std::size_t writeToFile(char* data, std::size_t size, std::size_t count, void* u
         return 0;
     }
     const std::size_t bytes = size * count;
+    if (bytes > sink->MaxBytes - sink->Written) {
+        sink->TooLarge = true;
+        return 0;
+    }
+    sink->Written += bytes;
     if (std::fwrite(data, 1, bytes, sink->File) != bytes) {
         sink->WriteFailed = true;
         return 0;
@@ -62,7 +70,7 @@ void FetchCatalogue(const std::string& url, const std::string& path, FetchLimits
         throw FetchError("No se pudo iniciar el cliente HTTP");
     }
     CURL* curl = handle.get();
-    Sink sink{partial.file(), curl};
+    Sink sink{partial.file(), curl, limits.MaxBytes};
     char errorText[CURL_ERROR_SIZE] = {};
     net::ApplyTransferDefaults(curl);
     net::ApplyStallLimits(curl, limits.ConnectSeconds, limits.StallSeconds);
@@ -75,6 +83,9 @@ void FetchCatalogue(const std::string& url, const std::string& path, FetchLimits
     const CURLcode result = curl_easy_perform(curl);
     if (sink.WriteFailed) {
         throw FetchError("No se pudo escribir el archivo \"" + path + "\"");
+    }
+    if (sink.TooLarge) {
+        throw FetchError("El archivo de " + net::WithoutUserInfo(url) + " es demasiado grande");
     }
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);

@@ -1,6 +1,7 @@
 // Fetching the catalogue document into the catalogue file, keeping the last good one.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -16,6 +17,8 @@ class FetchError : public std::runtime_error {
 struct FetchLimits {
     long ConnectSeconds = 30;
     long StallSeconds = 60;
+    // Far more than any catalogue, list or index; a host that sends more is not publishing.
+    std::size_t MaxBytes = 64 * 1024 * 1024;
 };
 
 // Replaces the file at `path` with the document at `url`, whatever it holds. Only a whole

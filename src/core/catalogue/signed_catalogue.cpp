@@ -22,9 +22,6 @@ namespace quenvo {
 
 namespace {
 
-// Far more than any catalogue, list or index; a host that sends more is not publishing.
-constexpr std::size_t kMaxBytes = 64 * 1024 * 1024;
-
 // The body of a 200 answer; nothing for a 404 (not published) when `missingIsEmpty`.
 // Every other outcome is the fetch's failure, worded as the catalogue fetch words it.
 std::optional<std::string> fetchBytes(const std::string& url, FetchLimits limits,
@@ -35,7 +32,7 @@ std::optional<std::string> fetchBytes(const std::string& url, FetchLimits limits
         throw FetchError("No se pudo iniciar el cliente HTTP");
     }
     CURL* curl = handle.get();
-    net::BoundedBody body{curl, kMaxBytes, {}, false};
+    net::BoundedBody body{curl, limits.MaxBytes, {}, false};
     char errorText[CURL_ERROR_SIZE] = {};
     net::ApplyTransferDefaults(curl);
     net::ApplyStallLimits(curl, limits.ConnectSeconds, limits.StallSeconds);

@@ -142,6 +142,16 @@ TEST_F(CatalogueFetchTest, AStalledTransferGivesUp) {
     EXPECT_NE(message.find("No se pudo descargar el catálogo de "), std::string::npos) << message;
 }
 
+// The same bound as the signed set's files: a host that sends more is not publishing.
+TEST_F(CatalogueFetchTest, ACatalogueLargerThanTheLimitIsRefusedAndTheOldOneKept) {
+    const std::size_t size = std::string(kDocument).size();
+    EXPECT_EQ(fetchError(server.url("/bdzal12.json"), FetchLimits{30, 60, size - 1}),
+              "El archivo de " + server.url("/bdzal12.json") + " es demasiado grande");
+    EXPECT_EQ(test::ReadFile(target), "old content");
+    EXPECT_EQ(fetchError(server.url("/bdzal12.json"), FetchLimits{30, 60, size}), "no error");
+    EXPECT_EQ(test::ReadFile(target), kDocument);
+}
+
 TEST_F(CatalogueFetchTest, AFileThatCannotBeCreatedIsAnError) {
     target = sandbox.path("no/such/folder/bdzal12.json");
     EXPECT_NE(fetchError(server.url("/bdzal12.json")).find("No se pudo crear el archivo"),
