@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +26,8 @@ constexpr zip_uint32_t kUnixTypeMask = 0170000;
 constexpr zip_uint32_t kUnixLink = 0120000;
 constexpr zip_uint32_t kUnixFolder = 0040000;
 constexpr zip_uint32_t kUnixOwnerExecute = 0100;
+// Deflate packs at most about 1032 to 1; an entry that claims more is built to fill a disk.
+constexpr zip_uint64_t kMaxUnpackRatio = 1000;
 
 struct ArchiveCloser {
     void operator()(zip_t* archive) const { zip_discard(archive); }
@@ -41,6 +44,8 @@ struct PlannedEntry {
     std::vector<std::string> parts;
     bool isFolder = false;
     bool executable = false;
+    // What the archive says the entry unpacks to.
+    zip_uint64_t size = 0;
 };
 
 // The entry's path as parts inside the target folder, or nothing when it could reach
@@ -82,6 +87,12 @@ std::optional<PlannedEntry> CheckEntry(zip_t* archive, zip_uint64_t index) {
     if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && stat.encryption_method != ZIP_EM_NONE) {
         return std::nullopt;
     }
+    if ((stat.valid & ZIP_STAT_SIZE) == 0 || (stat.valid & ZIP_STAT_COMP_SIZE) == 0 ||
+        (stat.size > 0 &&
+         (stat.comp_size == 0 || stat.size / kMaxUnpackRatio > stat.comp_size ||
+          (stat.size / kMaxUnpackRatio == stat.comp_size && stat.size % kMaxUnpackRatio != 0)))) {
+        return std::nullopt;
+    }
     zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
     if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0) {
@@ -102,6 +113,7 @@ std::optional<PlannedEntry> CheckEntry(zip_t* archive, zip_uint64_t index) {
     entry.isFolder = name.back() == '/' || name.back() == '\\' ||
                      (system == ZIP_OPSYS_UNIX && (mode & kUnixTypeMask) == kUnixFolder);
     entry.executable = system == ZIP_OPSYS_UNIX && (mode & kUnixOwnerExecute) != 0;
+    entry.size = stat.size;
     return entry;
 }
 
@@ -122,14 +134,17 @@ bool WriteEntry(zip_t* archive, const PlannedEntry& planned, platform::Contained
     const std::string temporary = created->path.substr(created->path.find_last_of("/\\") + 1);
     std::unique_ptr<FILE, int (*)(FILE*)> out(created->file, &std::fclose);
     bool written = true;
+    zip_uint64_t left = planned.size;
     std::array<char, 64 * 1024> buffer{};
     while (written) {
         const zip_int64_t got = zip_fread(entry.get(), buffer.data(), buffer.size());
-        if (got < 0) {
+        // Never more than the entry declared: the checks before writing relied on it.
+        if (got < 0 || static_cast<zip_uint64_t>(got) > left) {
             written = false;
         } else if (got == 0) {
             break;
         } else {
+            left -= static_cast<zip_uint64_t>(got);
             const auto size = static_cast<std::size_t>(got);
             written = std::fwrite(buffer.data(), 1, size, out.get()) == size;
             if (hash != nullptr) {
@@ -167,11 +182,13 @@ bool ExtractArchive(const std::string& archivePath, const std::string& folder,
         return false;
     }
     std::vector<PlannedEntry> entries;
+    zip_uint64_t unpacked = 0;
     for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
         auto entry = CheckEntry(archive.get(), i);
-        if (!entry) {
+        if (!entry || entry->size > std::numeric_limits<zip_uint64_t>::max() - unpacked) {
             return false;
         }
+        unpacked += entry->size;
         entries.push_back(std::move(*entry));
     }
     // The target folder itself, with the folders above it, is made when missing, as the
@@ -184,6 +201,13 @@ bool ExtractArchive(const std::string& archivePath, const std::string& folder,
         root = platform::ContainedFolder::openRoot(folder);
     }
     if (!root) {
+        return false;
+    }
+    // Refused before the first byte: a disk filled half-way hurts every other program too.
+    std::error_code spaceError;
+    const std::filesystem::space_info space =
+        std::filesystem::space(std::u8string(folder.begin(), folder.end()), spaceError);
+    if (spaceError || unpacked > space.available) {
         return false;
     }
     // Where each written file's record is, so that a name the archive repeats keeps the

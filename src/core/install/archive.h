@@ -20,7 +20,9 @@ struct ExtractedFile {
 //
 // A downloaded archive is outside input: before anything is written every entry is
 // checked, and an archive with an entry whose path is absolute, names a drive or climbs
-// out with "..", or with a link entry, is refused as a failed extraction.
+// out with "..", or with a link entry, is refused as a failed extraction; so is one whose
+// entries unpack to more than the target's free space, or with an entry that claims to
+// unpack to more than 1000 times its packed size.
 //
 // Nothing is written through a link that someone left below `folder`: a symbolic link or
 // junction where an entry's folder or file goes is removed as a link (what it points to

@@ -95,6 +95,21 @@ TEST_F(ExtractArchiveTest, FailsOnMissingDamagedOrEncryptedArchives) {
     EXPECT_FALSE(fs::exists(sandbox.path("deep/target/ok.txt")));
 }
 
+// An entry packed far beyond what deflate gives real files is built to fill the disk: the
+// archive is refused before anything is written.
+TEST_F(ExtractArchiveTest, RefusesAnEntryThatUnpacksToOverAThousandTimesItsSize) {
+    const std::string bomb =
+        zip({{"leeme.txt", "plain"}, {"relleno.bin", std::string(20 << 20, '\0')}}, "bomb.zip");
+    EXPECT_FALSE(ExtractArchive(bomb, target));
+    EXPECT_FALSE(fs::exists(sandbox.path("deep/target/leeme.txt")));
+    // Zeros beside other data pack far less.
+    std::string mixed(1 << 20, '\0');
+    for (std::size_t i = 0; i < mixed.size(); i += 64) {
+        mixed[i] = static_cast<char>(i * 2654435761u >> 24);
+    }
+    EXPECT_TRUE(ExtractArchive(zip({{"mixto.bin", mixed}}, "mixed.zip"), target));
+}
+
 TEST_F(ExtractArchiveTest, FailsWhenAFileCannotBeWritten) {
     const std::string archive = zip({{"a/b.txt", "x"}});
     sandbox.write("deep/target/a", "a file where a folder should be");
