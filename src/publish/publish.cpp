@@ -279,6 +279,11 @@ std::unique_ptr<std::FILE, FileClose> createPrivate(const std::string& path) {
     return file;
 }
 
+// Closes the file, reporting what its buffered bytes met on the way to the disk.
+bool closeChecked(std::unique_ptr<std::FILE, FileClose> file) {
+    return std::fclose(file.release()) == 0;
+}
+
 int keygen(const std::string& privatePath, const std::string& publicPath, std::ostream& out,
            std::ostream& err) {
     const std::unique_ptr<EVP_PKEY, KeyFree> key(EVP_EC_gen("P-256"));
@@ -286,17 +291,32 @@ int keygen(const std::string& privatePath, const std::string& publicPath, std::o
         err << "OpenSSL no pudo generar la clave\n";
         return kUsage;
     }
-    {
-        const auto file = createPrivate(privatePath);
-        if (!file || PEM_write_PrivateKey(file.get(), key.get(), nullptr, nullptr, 0, nullptr,
-                                          nullptr) != 1) {
-            err << "No se pudo crear \"" << privatePath << "\" (¿ya existe?)\n";
-            return kUsage;
-        }
+    auto privateFile = createPrivate(privatePath);
+    if (!privateFile) {
+        err << "No se pudo crear \"" << privatePath << "\" (¿ya existe?)\n";
+        return kUsage;
     }
-    const std::unique_ptr<std::FILE, FileClose> file(std::fopen(publicPath.c_str(), "wx"));
-    if (!file || PEM_write_PUBKEY(file.get(), key.get()) != 1) {
+    const bool privateWritten = PEM_write_PrivateKey(privateFile.get(), key.get(), nullptr, nullptr,
+                                                     0, nullptr, nullptr) == 1;
+    // A key half written, or whose close failed, is no key: nothing is left behind.
+    if (!closeChecked(std::move(privateFile)) || !privateWritten) {
+        err << "No se pudo escribir \"" << privatePath << "\"\n";
+        fs::remove(privatePath);
+        return kUsage;
+    }
+    // Both files or neither: a private key without its public half would be signed with
+    // but never trusted.
+    std::unique_ptr<std::FILE, FileClose> publicFile(std::fopen(publicPath.c_str(), "wx"));
+    if (!publicFile) {
         err << "No se pudo crear \"" << publicPath << "\" (¿ya existe?)\n";
+        fs::remove(privatePath);
+        return kUsage;
+    }
+    const bool publicWritten = PEM_write_PUBKEY(publicFile.get(), key.get()) == 1;
+    if (!closeChecked(std::move(publicFile)) || !publicWritten) {
+        err << "No se pudo escribir \"" << publicPath << "\"\n";
+        fs::remove(publicPath);
+        fs::remove(privatePath);
         return kUsage;
     }
     out << "Clave privada: " << privatePath << " (guárdela fuera de línea)\n"
@@ -373,6 +393,26 @@ int sign(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         err << "\"" << keyPath << "\" no es una clave privada ECDSA P-256 en PEM\n";
         return kUsage;
     }
+    const std::string indexPath = (fs::path(folder) / kSignedIndexFileName).string();
+    const std::string signaturePath = (fs::path(folder) / kSignedIndexSignatureFileName).string();
+    // Stores refuse a serial below one they have accepted: a lower one would freeze every
+    // store on the set it replaces.
+    std::error_code missing;
+    if (fs::exists(indexPath, missing)) {
+        const std::optional<std::string> kept = ReadKeptFile(indexPath);
+        const std::optional<SignedIndex> current =
+            kept ? ParseSignedIndex(*kept) : std::optional<SignedIndex>();
+        if (!current) {
+            err << "\"" << indexPath << "\" no es un índice legible: sin él no se sabe qué "
+                << "número de serie superar; bórrelo si sabe que ningún cliente lo tiene\n";
+            return kUsage;
+        }
+        if (*serial <= current->Serial) {
+            err << "El número de serie " << *serial << " no es mayor que el del índice actual ("
+                << current->Serial << ")\n";
+            return kUsage;
+        }
+    }
     SignedIndex index;
     index.Serial = *serial;
     index.ExpiresAt = *expires;
@@ -392,8 +432,6 @@ int sign(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         err << "OpenSSL no pudo firmar el índice\n";
         return kUsage;
     }
-    const std::string indexPath = (fs::path(folder) / kSignedIndexFileName).string();
-    const std::string signaturePath = (fs::path(folder) / kSignedIndexSignatureFileName).string();
     if (!ReplaceFileContent(indexPath, json) || !ReplaceFileContent(signaturePath, *signature)) {
         err << "No se pudo escribir el índice firmado en \"" << folder << "\"\n";
         return kUsage;

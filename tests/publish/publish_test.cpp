@@ -4,6 +4,7 @@
 #include "core/catalogue/signed_index.h"
 #include "core/download/sha256_list.h"
 #include "publish/publish.h"
+#include "support/file_size_limit.h"
 #include "support/sandbox.h"
 
 #include <chrono>
@@ -179,6 +180,41 @@ TEST_F(PublishTest, KeygenAndSignMakeWhatTheStoreAccepts) {
     for (const auto& args : bad) {
         EXPECT_EQ(run(args).Code, publish::kUsage) << (args.size() > 4 ? args[4] : "");
     }
+
+    // A new set must outrank the one it replaces, or the stores keep the old one for good.
+    for (const char* serial : {"12", "11"}) {
+        const Result lower =
+            run({"sign", "--key", key, "--serial", serial, "--expires", "2099-06-30", site});
+        EXPECT_EQ(lower.Code, publish::kUsage) << serial;
+        EXPECT_EQ(lower.Err, "El número de serie " + std::string(serial) +
+                                 " no es mayor que el del índice actual (12)\n");
+    }
+    EXPECT_EQ(ParseSignedIndex(sandbox.read("site/bdzal12.meta"))->Serial, 12);
+    EXPECT_EQ(run({"sign", "--key", key, "--serial", "13", "--expires", "2099-06-30", site}).Code,
+              publish::kDone);
+    EXPECT_EQ(ParseSignedIndex(sandbox.read("site/bdzal12.meta"))->Serial, 13);
+}
+
+// Both halves of a key or neither: a private key left alone cannot be trusted by any store.
+TEST_F(PublishTest, KeygenLeavesNoPrivateKeyWhenThePublicOneCannotBeWritten) {
+    fs::create_directories(sandbox.path("keys"));
+    const std::string key = sandbox.path("keys/publisher.pem");
+    const std::vector<std::string> unwritable = {sandbox.path("keys/none/publisher.pub.pem"),
+                                                 sandbox.write("keys/taken.pub.pem", "ya está")};
+    for (const std::string& pub : unwritable) {
+        EXPECT_EQ(run({"keygen", key, pub}).Code, publish::kUsage) << pub;
+        EXPECT_FALSE(fs::exists(key)) << pub;
+    }
+    EXPECT_EQ(sandbox.read("keys/taken.pub.pem"), "ya está");
+    {
+        // A full disk shows at the close, when the buffered key reaches it.
+        const test::FileSizeLimit full(100);
+        const Result result = run({"keygen", key, sandbox.path("keys/publisher.pub.pem")});
+        EXPECT_EQ(result.Code, publish::kUsage);
+        EXPECT_EQ(result.Err, "No se pudo escribir \"" + key + "\"\n");
+    }
+    EXPECT_FALSE(fs::exists(key));
+    EXPECT_FALSE(fs::exists(sandbox.path("keys/publisher.pub.pem")));
 }
 
 } // namespace
