@@ -30,4 +30,5 @@ endfunction()
 quenvo_add_wine_program(
   quenvo_wine_launcher ${CMAKE_BINARY_DIR}/quenvo-launch.exe
   SOURCES ${CMAKE_SOURCE_DIR}/src/launcher/quenvo_launch.cpp
-          ${CMAKE_SOURCE_DIR}/src/platform/formats/command_line.cpp)
+          ${CMAKE_SOURCE_DIR}/src/platform/formats/command_line.cpp
+          ${CMAKE_SOURCE_DIR}/src/platform/win32/job_run.cpp)

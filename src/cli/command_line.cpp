@@ -9,6 +9,8 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <sstream>
 
@@ -121,6 +123,16 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
                      "Un espejo de los instaladores (carpeta, recurso compartido o dirección "
                      "HTTP(S)) que se prueba antes que la dirección del catálogo")
         ->type_name("ORIGEN");
+    std::int64_t installerTimeout = install::kDefaultInstallerLimit.count();
+    const auto addInstallerTimeout = [&installerTimeout](CLI::App* command) {
+        command
+            ->add_option("--installer-timeout", installerTimeout,
+                         "Segundos que puede durar cada instalador antes de detenerlo con todo lo "
+                         "que haya iniciado (0: sin límite; 3600 si no se indica)")
+            ->type_name("SEGUNDOS")
+            ->check(CLI::Range(std::int64_t{0}, std::int64_t{999999999}));
+    };
+    addInstallerTimeout(install);
 
     CLI::App* upgrade =
         app.add_subcommand("upgrade", "Instala las actualizaciones de las aplicaciones instaladas");
@@ -135,6 +147,7 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
                      "Un espejo de los instaladores que se prueba antes que la dirección del "
                      "catálogo")
         ->type_name("ORIGEN");
+    addInstallerTimeout(upgrade);
 
     CLI::App* download = app.add_subcommand(
         "download", "Llena un espejo con el catálogo, su lista SHA-256 y los instaladores");
@@ -203,10 +216,11 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
         return ListCommand(json);
     }
     if (install->parsed()) {
+        request.installerLimit = std::chrono::seconds(installerTimeout);
         return InstallCommand(request);
     }
     if (upgrade->parsed()) {
-        return UpgradeCommand(upgradeReport, upgradeSource);
+        return UpgradeCommand(upgradeReport, upgradeSource, std::chrono::seconds(installerTimeout));
     }
     if (download->parsed()) {
         return DownloadCommand(mirror);

@@ -82,7 +82,8 @@ std::vector<TCatalogEntry> entriesOf(const std::vector<CatalogNode*>& applicatio
 }
 
 std::vector<ApplicationReport> install(const std::vector<CatalogNode*>& applications, bool allUsers,
-                                       const std::string& source) {
+                                       const std::string& source,
+                                       std::chrono::seconds installerLimit) {
     if (applications.empty()) {
         return {};
     }
@@ -96,6 +97,7 @@ std::vector<ApplicationReport> install(const std::vector<CatalogNode*>& applicat
     options.progressLines = platform::isTerminal(platform::StandardStream::Error);
     options.allUsers = allUsers;
     options.source = source;
+    options.installerLimit = installerLimit;
     return RunPipelined(entriesOf(applications), options);
 }
 
@@ -243,7 +245,8 @@ int InstallCommand(const InstallRequest& request) {
     RunReport run;
     run.command = "install";
     run.lastGoodCatalogue = view->lastGoodCatalogue;
-    run.applications = install(resolution->applications, request.allUsers, request.source);
+    run.applications =
+        install(resolution->applications, request.allUsers, request.source, request.installerLimit);
     Reconcile(*view, run.applications);
     for (const SelectionEntry& unknown : resolution->unknown) {
         ApplicationReport skipped;
@@ -256,7 +259,8 @@ int InstallCommand(const InstallRequest& request) {
     return finishRun(run, request.reportFile);
 }
 
-int UpgradeCommand(const std::string& reportFile, const std::string& source) {
+int UpgradeCommand(const std::string& reportFile, const std::string& source,
+                   std::chrono::seconds installerLimit) {
     if (!prefixUsable()) {
         return kExitFailed;
     }
@@ -292,7 +296,7 @@ int UpgradeCommand(const std::string& reportFile, const std::string& source) {
     if (updates.empty()) {
         Say("No hay actualizaciones que instalar.");
     }
-    const std::vector<ApplicationReport> results = install(updates, false, source);
+    const std::vector<ApplicationReport> results = install(updates, false, source, installerLimit);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (!runIndex[i]) {
             continue;

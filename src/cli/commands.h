@@ -2,6 +2,9 @@
 // program's exit code (cli/exit_codes.h). Human lines go to standard error as they run.
 #pragma once
 
+#include "core/install/install_executor.h"
+
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,8 @@ struct InstallRequest {
     // An organisation's mirror of the installers, tried first: a folder, a share path or an
     // HTTP(S) address; empty: QUENVO_SOURCE, if set.
     std::string source;
+    // How long each setup program may run before it is ended (zero: no limit).
+    std::chrono::seconds installerLimit = install::kDefaultInstallerLimit;
 };
 
 // "install": downloads, verifies and installs the selection's applications without a
@@ -32,7 +37,8 @@ int InstallCommand(const InstallRequest& request);
 
 // "upgrade --all": installs every application the store would offer as an update; those
 // that are current, skipped or held are reported as such.
-int UpgradeCommand(const std::string& reportFile, const std::string& source);
+int UpgradeCommand(const std::string& reportFile, const std::string& source,
+                   std::chrono::seconds installerLimit = install::kDefaultInstallerLimit);
 
 // "download --to DIR": fills a mirror with the catalogue, its SHA-256 list (and its signed
 // index, in a build with catalogue keys) and the selection's installers, each verified. Run

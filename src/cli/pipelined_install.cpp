@@ -48,9 +48,10 @@ class Installer {
   public:
     Installer(const StoreTrust& trust, std::function<std::string()> desktop,
               install::InstallFolders folders, std::vector<ApplicationReport>& reports,
-              bool progressLines)
-        : trust_(trust), desktop_(std::move(desktop)), folders_(std::move(folders)),
-          reports_(reports), progressLines_(progressLines), thread_([this] { work(); }) {}
+              bool progressLines, std::chrono::seconds installerLimit)
+        : trust_(trust), desktop_(std::move(desktop)), installerLimit_(installerLimit),
+          folders_(std::move(folders)), reports_(reports), progressLines_(progressLines),
+          thread_([this] { work(); }) {}
     ~Installer() { finish(); }
     Installer(const Installer&) = delete;
     Installer& operator=(const Installer&) = delete;
@@ -119,19 +120,22 @@ class Installer {
         }
         // Asked for each package: a signed run's list is known only once the run has begun.
         const install::InstallResult result = install::InstallPlanned(
-            *plan, job.name, trust_.installOperations(install::SystemInstallOperations(desktop_)),
+            *plan, job.name,
+            trust_.installOperations(install::SystemInstallOperations(desktop_, installerLimit_)),
             install::BusyRetry{});
         const std::lock_guard lock(mutex_);
         ApplicationReport& report = reports_.at(job.index);
         report.outcome = result.status == kStatusSuccess ? Outcome::Installed : Outcome::Failed;
         report.exitCode = result.exitCode;
         report.restartNeeded = result.restartPending;
+        report.timedOut = result.timedOut;
         report.installSeconds = secondsBetween(started, Clock::now());
         report.message = result.note;
     }
 
     const StoreTrust& trust_;
     const std::function<std::string()> desktop_;
+    const std::chrono::seconds installerLimit_;
     const install::InstallFolders folders_;
     // Each entry is written by one thread at a time: the main thread before it hands the
     // application on, this thread afterwards.
@@ -342,7 +346,7 @@ std::vector<ApplicationReport> RunPipelined(const std::vector<TCatalogEntry>& ap
         Installer installer(
             trust, options.allUsers ? &platform::publicDesktopFolder : &platform::desktopFolder,
             {downloadFolder, portables.path, platform::pathSeparator()}, reports,
-            options.progressLines);
+            options.progressLines, options.installerLimit);
         host.attach(installer);
         DownloadSessionOptions sessionOptions;
         sessionOptions.handOverPause = std::chrono::milliseconds(0);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/catalogue/catalog_entry.h"
+#include "core/install/install_executor.h"
 #include "core/report/run_report.h"
 
 #include <vector>
@@ -20,6 +21,8 @@ struct PipelineOptions {
     bool allUsers = false;
     // An organisation's mirror of the installers, tried first; empty: QUENVO_SOURCE, if set.
     std::string source;
+    // How long each setup program may run before it is ended (zero: no limit).
+    std::chrono::seconds installerLimit = install::kDefaultInstallerLimit;
 };
 
 // Downloads, verifies and installs `applications`; one report per application, in order.

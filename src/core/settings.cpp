@@ -1,5 +1,7 @@
 #include "core/settings.h"
 
+#include <charconv>
+#include <cstdint>
 #include <cstdlib>
 
 namespace quenvo::settings {
@@ -29,6 +31,23 @@ std::string catalogUrl() {
 
 std::string installerSource() {
     return environment("QUENVO_SOURCE");
+}
+
+InstallerLimitSetting installerLimit(std::chrono::seconds fallback) {
+    const std::string text = environment("QUENVO_INSTALLER_TIMEOUT");
+    if (text.empty()) {
+        return {fallback, {}};
+    }
+    std::int64_t seconds = 0;
+    const auto parsed = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    // Up to about 31 years: beyond, a limit is as good as none and its arithmetic overflows.
+    if (parsed.ec != std::errc() || parsed.ptr != text.data() + text.size() || seconds < 0 ||
+        seconds > 999999999) {
+        return {fallback, "QUENVO_INSTALLER_TIMEOUT no es un número entero de segundos (\"" + text +
+                              "\"): se usa el límite de " + std::to_string(fallback.count()) +
+                              " s"};
+    }
+    return {std::chrono::seconds(seconds), {}};
 }
 
 std::string extraCaBundle() {

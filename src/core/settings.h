@@ -4,6 +4,7 @@
 
 #include "settings_values.h"
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,15 @@ std::string catalogUrl();
 // Where installers are tried first, before the catalogue's addresses: an organisation's
 // mirror (QUENVO_SOURCE: a folder, a share path or an HTTP(S) address), or the empty text.
 std::string installerSource();
+
+// How long a setup program may run (QUENVO_INSTALLER_TIMEOUT, whole seconds; 0: no
+// limit). `problem` names a value that is not a whole number, in Spanish; `limit` is then
+// the default.
+struct InstallerLimitSetting {
+    std::chrono::seconds limit;
+    std::string problem;
+};
+InstallerLimitSetting installerLimit(std::chrono::seconds fallback);
 
 // A file of extra CA certificates trusted for TLS besides the system's (QUENVO_CA_BUNDLE),
 // or the empty text.

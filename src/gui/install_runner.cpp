@@ -151,7 +151,13 @@ class GuiInstallationHost final : public install::InstallationHost {
 } // namespace
 
 void InstallAll(const install::InstallPauses& pauses) {
-    InstallAll(StoreInstallOperations(install::SystemInstallOperations(&platform::desktopFolder)),
+    const settings::InstallerLimitSetting limit =
+        settings::installerLimit(install::kDefaultInstallerLimit);
+    if (!limit.problem.empty()) {
+        LogLine(limit.problem);
+    }
+    InstallAll(StoreInstallOperations(
+                   install::SystemInstallOperations(&platform::desktopFolder, limit.limit)),
                pauses);
 }
 

@@ -4,13 +4,15 @@
 // 3010 ("restart needed") would arrive as 194. The store starts this launcher through Wine
 // instead, and the launcher writes the full 32-bit code into a file the store reads:
 //
-//   quenvo-launch.exe <result file> <program> [<parameter text>]
+//   quenvo-launch.exe [--limit=<seconds>] <result file> <program> [<parameter text>]
 //
 // The program's command line is the program in quotation marks, a blank and the parameter
 // text exactly as it was given; no command interpreter is involved, so a catalogue's
 // switches stay switches. The result file receives one line: "exit <code>" once the
-// program has ended, or "nostart <Windows error>" when it could not be started.
+// program has ended, "nostart <Windows error>" when it could not be started, or "timeout"
+// when it was still running after the limit and was ended with every process it started.
 #include "platform/formats/command_line.h"
+#include "platform/win32/job_run.h"
 
 #include <windows.h>
 
@@ -55,13 +57,38 @@ bool writeResult(const wchar_t* path, const std::string& line) {
     return whole;
 }
 
+// "--limit=<seconds>": the seconds as milliseconds; nothing for any other text.
+bool readLimit(const std::wstring& argument, DWORD& milliseconds) {
+    const std::wstring prefix = L"--limit=";
+    if (argument.rfind(prefix, 0) != 0 || argument.size() == prefix.size() ||
+        argument.size() > prefix.size() + 7) {
+        return false;
+    }
+    DWORD seconds = 0;
+    for (std::size_t i = prefix.size(); i < argument.size(); ++i) {
+        if (argument[i] < L'0' || argument[i] > L'9') {
+            return false;
+        }
+        seconds = seconds * 10 + static_cast<DWORD>(argument[i] - L'0');
+    }
+    milliseconds = seconds * 1000;
+    return true;
+}
+
 } // namespace
 
 int wmain() {
     int count = 0;
     wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    DWORD limit = 0;
+    if (arguments != nullptr && count > 1 && readLimit(arguments[1], limit)) {
+        ++arguments;
+        --count;
+    }
     if (arguments == nullptr || count < 3 || count > 4) {
-        std::fputs("usage: quenvo-launch.exe <result file> <program> [<parameters>]\n", stderr);
+        std::fputs("usage: quenvo-launch.exe [--limit=<seconds>] <result file> <program> "
+                   "[<parameters>]\n",
+                   stderr);
         return 2;
     }
     const wchar_t* resultPath = arguments[1];
@@ -73,21 +100,16 @@ int wmain() {
     std::vector<wchar_t> buffer(line.begin(), line.end());
     buffer.push_back(L'\0');
 
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(program.c_str(), buffer.data(), nullptr, nullptr, FALSE,
-                        NORMAL_PRIORITY_CLASS, nullptr, nullptr, &startup, &process)) {
-        const DWORD error = GetLastError();
-        return writeResult(resultPath, "nostart " + std::to_string(error) + "\n") ? 0 : 3;
+    const quenvo::platform::win32::JobRun run =
+        quenvo::platform::win32::runInJob(program.c_str(), buffer, limit);
+    if (!run.started) {
+        return writeResult(resultPath, "nostart " + std::to_string(run.startError) + "\n") ? 0 : 3;
     }
-    CloseHandle(process.hThread);
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD exitCode = 0;
-    const bool known = GetExitCodeProcess(process.hProcess, &exitCode) != 0;
-    CloseHandle(process.hProcess);
-    if (!known) {
+    if (run.timedOut) {
+        return writeResult(resultPath, "timeout\n") ? 0 : 3;
+    }
+    if (!run.exitKnown) {
         return 3;
     }
-    return writeResult(resultPath, "exit " + std::to_string(exitCode) + "\n") ? 0 : 3;
+    return writeResult(resultPath, "exit " + std::to_string(run.exitCode) + "\n") ? 0 : 3;
 }

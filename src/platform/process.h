@@ -2,6 +2,7 @@
 // runner's thread; it blocks that thread until the program has ended.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -21,5 +22,24 @@ namespace quenvo::platform {
 // A file that begins with "MZ" but is no Windows program (no "PE" signature where its
 // header points), and a program that Wine reports it could not start, cannot be started.
 std::optional<int> startProgramAndWait(const std::string& program, const std::string& parameters);
+
+// How a program started with a time limit ended.
+struct ProgramEnd {
+    ProgramEnd(std::optional<int> code = std::nullopt) : exitCode(code) {}
+    // The exit code; nothing when the program could not be started or was stopped.
+    std::optional<int> exitCode;
+    // The program was still running at the limit: it and every process it had started
+    // were ended.
+    bool timedOut = false;
+    // The limit it ran into.
+    std::chrono::seconds stoppedAfter{0};
+};
+
+// startProgramAndWait with a time limit (zero: none). At the limit the program is ended
+// with every process it started: on Windows through a job object; a Windows program under
+// Wine through the same, from inside the launcher; a program the host runs directly
+// through its process group.
+ProgramEnd startProgramWithin(const std::string& program, const std::string& parameters,
+                              std::chrono::seconds limit);
 
 } // namespace quenvo::platform

@@ -7,6 +7,7 @@
 #include "support/http_server.h"
 #include "support/run_capture.h"
 #include "support/sandbox.h"
+#include "support/wine.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -246,19 +247,8 @@ TEST_F(CliFailureTest, ADownloadThatItsSumRefusesFailsWhileTheOthersAreDone) {
     EXPECT_FALSE(fs::exists(sandbox.path("prefix/drive_c/quenvo_portables/Alterado")));
 }
 
-bool WineInstalled() {
-    const char* path = std::getenv("PATH");
-    std::istringstream folders(path != nullptr ? path : "");
-    for (std::string folder; std::getline(folders, folder, ':');) {
-        if (!folder.empty() && access((folder + "/wine").c_str(), X_OK) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
 TEST_F(CliInstallTest, AWindowsInstallerThatAsksForARestartEndsTheRunWith3010) {
-    if (!WineInstalled()) {
+    if (!test::WineInstalled()) {
         GTEST_SKIP() << "Wine is not installed (scripts/install-deps.sh --wine): a Windows "
                         "installer's restart code is not tested";
     }

@@ -153,6 +153,9 @@ TEST_F(CliTest, BadUsageEndsWithCode2AndALineOnStandardError) {
         {{"upgrade", "--all", "editor_setup.exe"}, "sobran argumentos"},
         {{"list", "--xml"}, "sobran argumentos: --xml"},
         {{"export"}, "falta «FILE»"},
+        {{"install", "--installer-timeout", "1.5", "editor_setup.exe"}, "--installer-timeout"},
+        {{"upgrade", "--all", "--installer-timeout", "-1"}, "--installer-timeout"},
+        {{"upgrade", "--all", "--installer-timeout", "una hora"}, "--installer-timeout"},
     };
     for (const Case& c : cases) {
         const test::CliRun run = cli.run(c.arguments);

@@ -17,8 +17,15 @@ void startProgram(const ProgramStart& start, const InstallOperations& operations
     result.commandLine = formats::buildCommandLine(start.program, start.parameters);
     for (;;) {
         ++result.starts;
-        const std::optional<int> exitCode =
+        const platform::ProgramEnd end =
             operations.startProgramAndWait(start.program, start.parameters);
+        if (end.timedOut) {
+            result.status = kStatusError;
+            result.timedOut = true;
+            result.note = TimedOutNote(end.stoppedAfter);
+            return;
+        }
+        const std::optional<int>& exitCode = end.exitCode;
         if (!exitCode) {
             result.status = kStatusError;
             result.note = kCouldNotStartNote;
@@ -48,6 +55,10 @@ void startProgram(const ProgramStart& start, const InstallOperations& operations
 }
 
 } // namespace
+
+std::string TimedOutNote(std::chrono::seconds limit) {
+    return "El instalador no terminó en " + std::to_string(limit.count()) + " s y se detuvo";
+}
 
 void UsePackageAt(InstallPlan& plan, const std::string& package, const std::string& path) {
     if (package == path) {

@@ -6,6 +6,7 @@
 #include "core/install/extracted_setup.h"
 #include "core/install/install_plan.h"
 #include "core/install/verified_use.h"
+#include "platform/process.h"
 
 #include <chrono>
 #include <cstdint>
@@ -21,8 +22,9 @@ struct InstallOperations {
     std::function<bool(const std::string& folder)> createFolder;
     std::function<bool(const std::string& archive, const std::string& folder)> extractArchive;
     std::function<bool(const std::string& source, const std::string& target)> forceCopyFile;
-    // The exit code, or nothing when the program cannot be started.
-    std::function<std::optional<int>(const std::string& program, const std::string& parameters)>
+    // How the program ended: its exit code, nothing when it cannot be started, or stopped at
+    // the installer's time limit.
+    std::function<platform::ProgramEnd(const std::string& program, const std::string& parameters)>
         startProgramAndWait;
     std::function<void(const ShortcutRequest& shortcut)> createShortcut;
     // Just before the plan's package is used: a hold on it after a fresh check of its sum
@@ -50,7 +52,15 @@ struct InstallResult {
     std::optional<std::uint32_t> exitCode;
     // Starts of the program: more than one when another installation was in progress.
     int starts = 0;
+    // The program was still running at the time limit and was ended, with all it started.
+    bool timedOut = false;
 };
+
+// How long a setup program may run before it is ended, unless told otherwise.
+inline constexpr std::chrono::seconds kDefaultInstallerLimit{3600};
+
+// The note of an installation ended at its time limit.
+std::string TimedOutNote(std::chrono::seconds limit);
 
 // A setup program that ends with 1618 (another installation is in progress) is started
 // again after `busyWait`, up to `maxStarts` starts in all.
@@ -62,8 +72,11 @@ struct BusyRetry {
 };
 
 // The machine's own operations. Shortcuts go into the folder that `desktopFolder` names
-// when the shortcut is made (the empty text: no shortcut).
-InstallOperations SystemInstallOperations(std::function<std::string()> desktopFolder);
+// when the shortcut is made (the empty text: no shortcut). A setup program is ended, with
+// every process it started, after `installerLimit` (zero: never).
+InstallOperations
+SystemInstallOperations(std::function<std::string()> desktopFolder,
+                        std::chrono::seconds installerLimit = kDefaultInstallerLimit);
 
 // `plan` with every use of the file `package` pointed at `path` instead.
 void UsePackageAt(InstallPlan& plan, const std::string& package, const std::string& path);
@@ -73,7 +86,8 @@ void UsePackageAt(InstallPlan& plan, const std::string& package, const std::stri
 // of it changed between its extraction and its hold is an "ERROR" with
 // kChangedAfterCheckNote, and nothing starts. A started program's exit code decides its
 // status (0 and 1707 succeed; 3010 and 1641 succeed with a restart pending; 1618 starts it
-// again as `busy` says; anything else fails). A portable program's shortcut is made only
+// again as `busy` says; anything else fails); one ended at its time limit fails with
+// TimedOutNote. A portable program's shortcut is made only
 // after `reportResult` has been given the success; the shortcut does not change it. The
 // result of creating the folder is not looked at.
 InstallResult ExecuteInstallPlan(const InstallPlan& plan, const InstallOperations& operations,

@@ -9,7 +9,8 @@
 
 namespace quenvo::install {
 
-InstallOperations SystemInstallOperations(std::function<std::string()> desktopFolder) {
+InstallOperations SystemInstallOperations(std::function<std::string()> desktopFolder,
+                                          std::chrono::seconds installerLimit) {
     InstallOperations operations;
     operations.createFolder = &platform::createFolder;
     operations.extractArchive = [](const std::string& archive, const std::string& folder) {
@@ -17,7 +18,10 @@ InstallOperations SystemInstallOperations(std::function<std::string()> desktopFo
     };
     operations.extractSetup = &ExtractSetupArchive;
     operations.forceCopyFile = &platform::ForceCopyFile;
-    operations.startProgramAndWait = &platform::startProgramAndWait;
+    operations.startProgramAndWait = [installerLimit](const std::string& program,
+                                                      const std::string& parameters) {
+        return platform::startProgramWithin(program, parameters, installerLimit);
+    };
     operations.createShortcut = [desktop = std::move(desktopFolder)](const ShortcutRequest& s) {
         CreateDesktopShortcut(desktop ? desktop() : std::string(), s.target, s.name, s.arguments,
                               s.workingFolder);

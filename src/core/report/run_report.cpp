@@ -61,6 +61,9 @@ void appendApplication(std::string& out, const ApplicationReport& application) {
     appendMember(out, kIndent, "restartNeeded");
     appendBool(out, application.restartNeeded);
     out += ",\n";
+    appendMember(out, kIndent, "timedOut");
+    appendBool(out, application.timedOut);
+    out += ",\n";
     appendMember(out, kIndent, "bytes");
     out += std::to_string(application.bytes);
     out += ",\n";

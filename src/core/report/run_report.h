@@ -26,6 +26,8 @@ struct ApplicationReport {
     // The installer's last exit code, when a program ran.
     std::optional<std::uint32_t> exitCode;
     bool restartNeeded = false;
+    // The installer was still running at its time limit and was ended.
+    bool timedOut = false;
     // Bytes of the downloaded file.
     std::int64_t bytes = 0;
     // The file matched the SHA-256 list.

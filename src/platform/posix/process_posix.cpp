@@ -6,6 +6,7 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -124,12 +126,59 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
     return result;
 }
 
+// How long a process may run, and whether it had to be stopped.
+struct SpawnLimit {
+    // Zero: no limit.
+    std::chrono::seconds limit{0};
+    bool timedOut = false;
+};
+
+// Waits for `pid`; at the limit its whole process group is killed first.
+std::optional<int> waitWithin(pid_t pid, SpawnLimit* limit) {
+    int status = 0;
+    if (limit != nullptr && limit->limit.count() > 0) {
+        const auto deadline = std::chrono::steady_clock::now() + limit->limit;
+        for (;;) {
+            const pid_t ended = waitpid(pid, &status, WNOHANG);
+            if (ended == pid) {
+                break;
+            }
+            if (ended < 0 && errno != EINTR) {
+                return std::nullopt;
+            }
+            if (std::chrono::steady_clock::now() >= deadline) {
+                limit->timedOut = true;
+                kill(-pid, SIGKILL);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (limit->timedOut) {
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            return std::nullopt;
+        }
+    } else {
+        while (waitpid(pid, &status, 0) < 0) {
+            if (errno != EINTR) {
+                return std::nullopt;
+            }
+        }
+    }
+    if (WIFEXITED(status)) {
+        return WEXITSTATUS(status);
+    }
+    return 128 + WTERMSIG(status);
+}
+
 // Starts a process (searching PATH when `searchPath`) without a shell, with default
 // signal handling, an empty signal mask and no file descriptors beyond the standard
-// three, and waits for it. Nothing when it cannot be started.
+// three, and waits for it. Nothing when it cannot be started. With a limit the process
+// leads a process group of its own, so that everything it started goes with it.
 std::optional<int> spawnAndWait(const std::string& file, bool searchPath,
                                 std::vector<std::string> arguments,
-                                std::vector<std::string>* environment, int errorOutput = -1) {
+                                std::vector<std::string>* environment, int errorOutput = -1,
+                                SpawnLimit* limit = nullptr) {
     std::vector<char*> argv = pointers(arguments);
     std::vector<char*> envp;
     if (environment != nullptr) {
@@ -151,7 +200,12 @@ std::optional<int> spawnAndWait(const std::string& file, bool searchPath,
     sigfillset(&allSignals);
     posix_spawnattr_setsigmask(&attributes, &noSignals);
     posix_spawnattr_setsigdefault(&attributes, &allSignals);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    if (limit != nullptr && limit->limit.count() > 0) {
+        posix_spawnattr_setpgroup(&attributes, 0);
+        flags |= POSIX_SPAWN_SETPGROUP;
+    }
+    posix_spawnattr_setflags(&attributes, flags);
 
     pid_t pid = 0;
     const int started =
@@ -162,29 +216,23 @@ std::optional<int> spawnAndWait(const std::string& file, bool searchPath,
     if (started != 0) {
         return std::nullopt;
     }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) {
-            return std::nullopt;
-        }
-    }
-    if (WIFEXITED(status)) {
-        return WEXITSTATUS(status);
-    }
-    return 128 + WTERMSIG(status);
+    return waitWithin(pid, limit);
 }
 
 // Waits until the prefix's Wine server has written the registry and ended. Debian keeps
 // the server outside PATH when only the wine package is installed.
-void waitForWineServer() {
+// With a limit, the wait stops there (the server itself goes on).
+void waitForWineServer(std::chrono::seconds limit = std::chrono::seconds(0)) {
     std::vector<std::string> environment = wineEnvironment();
-    if (spawnAndWait("wineserver", true, {"wineserver", "-w"}, &environment)) {
+    SpawnLimit bounded{limit};
+    if (spawnAndWait("wineserver", true, {"wineserver", "-w"}, &environment, -1, &bounded) ||
+        bounded.timedOut) {
         return;
     }
     for (const char* server :
          {"/usr/lib/wine/wineserver64", "/usr/lib/wine/wineserver32", "/usr/lib/wine/wineserver"}) {
         if (access(server, X_OK) == 0) {
-            spawnAndWait(server, false, {server, "-w"}, &environment);
+            spawnAndWait(server, false, {server, "-w"}, &environment, -1, &bounded);
             return;
         }
     }
@@ -275,8 +323,9 @@ class LauncherReport {
 
     const std::string& path() const { return path_; }
 
-    // "exit <code>" gives the code; "nostart <error>" and anything else give nothing.
-    std::optional<int> exitCode(bool& reported) const {
+    // "exit <code>" gives the code; "nostart <error>", "timeout" (which sets `timedOut`) and
+    // anything else give nothing.
+    std::optional<int> exitCode(bool& reported, bool& timedOut) const {
         reported = false;
         std::FILE* file = std::fopen(path_.c_str(), "rb");
         if (file == nullptr) {
@@ -288,6 +337,11 @@ class LauncherReport {
         const std::string_view text(line.data(), got);
         if (text.starts_with("nostart ")) {
             reported = true;
+            return std::nullopt;
+        }
+        if (text.starts_with("timeout")) {
+            reported = true;
+            timedOut = true;
             return std::nullopt;
         }
         unsigned long code = 0;
@@ -318,8 +372,12 @@ std::string windowsParameters(const std::string& parameters,
     return changed ? formats::joinCommandLineArguments(mapped) : parameters;
 }
 
-std::optional<int> runWindowsProgram(const std::string& windowsProgram,
-                                     const std::string& parameters) {
+// The seconds a launcher is given beyond the program's own limit before it is stopped from
+// outside too.
+constexpr std::chrono::seconds kLauncherGrace{60};
+
+ProgramEnd runWindowsProgram(const std::string& windowsProgram, const std::string& parameters,
+                             std::chrono::seconds limit) {
     const std::vector<std::string> arguments = formats::splitCommandLineArguments(parameters);
     const std::string launcher = launcherPath();
     std::optional<LauncherReport> report;
@@ -331,6 +389,10 @@ std::optional<int> runWindowsProgram(const std::string& windowsProgram,
         // Wine keeps only the low 8 bits of an exit code (3010 would read 194): the
         // launcher starts the program and writes its whole code into the report.
         argv.push_back(windowsPathForHostPath(launcher));
+        // The launcher ends the program and all it started, in a job object, at the limit.
+        if (limit.count() > 0) {
+            argv.push_back("--limit=" + std::to_string(limit.count()));
+        }
         argv.push_back(windowsPathForHostPath(report->path()));
         argv.push_back(windowsProgram);
         if (const std::string text = windowsParameters(parameters, arguments); !text.empty()) {
@@ -345,24 +407,35 @@ std::optional<int> runWindowsProgram(const std::string& windowsProgram,
     }
     std::vector<std::string> environment = wineEnvironment();
     WineErrorOutput errorOutput;
-    const auto exitCode =
-        spawnAndWait("wine", true, std::move(argv), &environment, errorOutput.descriptor());
-    if (!exitCode) {
-        return std::nullopt;
+    SpawnLimit outer;
+    if (limit.count() > 0) {
+        outer.limit = report ? limit + kLauncherGrace : limit;
     }
-    waitForWineServer();
+    const auto exitCode =
+        spawnAndWait("wine", true, std::move(argv), &environment, errorOutput.descriptor(), &outer);
+    if (outer.timedOut) {
+        ProgramEnd end;
+        end.timedOut = true;
+        return end;
+    }
+    if (!exitCode) {
+        return {};
+    }
+    // Read before the server is waited for: a program ended at its limit may have left
+    // something running that the job could not reach, and the run must not wait for it.
+    bool reported = false;
+    bool timedOut = false;
+    ProgramEnd end(report ? report->exitCode(reported, timedOut) : std::nullopt);
+    end.timedOut = timedOut;
+    waitForWineServer(timedOut ? kLauncherGrace : std::chrono::seconds(0));
     const std::string output = errorOutput.take();
-    if (report) {
-        bool reported = false;
-        const std::optional<int> code = report->exitCode(reported);
-        if (reported) {
-            return code;
-        }
+    if (reported) {
+        return end;
     }
     // A start that Wine could not make is a start failure, as on Windows; it never ends
     // with 0. A program that started ends with whatever code it likes.
     if (*exitCode != 0 && wineCouldNotStart(output)) {
-        return std::nullopt;
+        return {};
     }
     return exitCode;
 }
@@ -370,20 +443,27 @@ std::optional<int> runWindowsProgram(const std::string& windowsProgram,
 } // namespace
 
 std::optional<int> startProgramAndWait(const std::string& program, const std::string& parameters) {
+    return startProgramWithin(program, parameters, std::chrono::seconds(0)).exitCode;
+}
+
+namespace {
+
+ProgramEnd startWithin(const std::string& program, const std::string& parameters,
+                       std::chrono::seconds limit) {
     if (formats::equalsIgnoringAsciiCase(program, kMsiexec)) {
-        return runWindowsProgram(std::string(program), parameters);
+        return runWindowsProgram(std::string(program), parameters, limit);
     }
     std::error_code error;
     const std::string path = fs::absolute(program, error).string();
     struct stat info {};
     if (error || stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        return std::nullopt;
+        return {};
     }
     if (beginsWithMz(path)) {
         if (!isPortableExecutable(path)) {
-            return std::nullopt;
+            return {};
         }
-        return runWindowsProgram(windowsPathForHostPath(path), parameters);
+        return runWindowsProgram(windowsPathForHostPath(path), parameters, limit);
     }
     if ((info.st_mode & S_IXUSR) == 0) {
         chmod(path.c_str(), info.st_mode | S_IXUSR);
@@ -391,7 +471,21 @@ std::optional<int> startProgramAndWait(const std::string& program, const std::st
     std::vector<std::string> argv{path};
     const std::vector<std::string> arguments = formats::splitCommandLineArguments(parameters);
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return spawnAndWait(path, false, std::move(argv), nullptr);
+    SpawnLimit bounded{limit};
+    ProgramEnd end(spawnAndWait(path, false, std::move(argv), nullptr, -1, &bounded));
+    end.timedOut = bounded.timedOut;
+    return end;
+}
+
+} // namespace
+
+ProgramEnd startProgramWithin(const std::string& program, const std::string& parameters,
+                              std::chrono::seconds limit) {
+    ProgramEnd end = startWithin(program, parameters, limit);
+    if (end.timedOut) {
+        end.stoppedAfter = limit;
+    }
+    return end;
 }
 
 } // namespace quenvo::platform

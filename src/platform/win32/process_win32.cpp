@@ -1,5 +1,6 @@
 #include "platform/formats/command_line.h"
 #include "platform/process.h"
+#include "platform/win32/job_run.h"
 #include "platform/win32/wide_text.h"
 
 #include <windows.h>
@@ -8,30 +9,30 @@
 
 namespace quenvo::platform {
 
-std::optional<int> startProgramAndWait(const std::string& program, const std::string& parameters) {
+ProgramEnd startProgramWithin(const std::string& program, const std::string& parameters,
+                              std::chrono::seconds limit) {
     const std::wstring commandLine = win32::widen(formats::buildCommandLine(program, parameters));
-    // CreateProcessW may write into the command line, so it gets a copy of its own.
     std::vector<wchar_t> buffer(commandLine.begin(), commandLine.end());
     buffer.push_back(L'\0');
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process{};
-    // No handles inherited; the store's environment and current folder; the program
-    // decides about its own window.
-    if (!CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS,
-                        nullptr, nullptr, &startup, &process)) {
-        return std::nullopt;
+    // A limit past what a wait can express is as good as none.
+    const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(limit).count();
+    const DWORD wait =
+        milliseconds > 0 && milliseconds < INFINITE ? static_cast<DWORD>(milliseconds) : 0;
+    // The store's environment and current folder; the program decides about its own window.
+    const win32::JobRun run = win32::runInJob(nullptr, buffer, wait);
+    ProgramEnd end;
+    if (run.timedOut) {
+        end.timedOut = true;
+        end.stoppedAfter = limit;
+    } else if (run.started && run.exitKnown) {
+        // Exit codes such as 0xC0000005 come back as negative numbers, as Windows shows them.
+        end.exitCode = static_cast<int>(run.exitCode);
     }
-    CloseHandle(process.hThread);
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD exitCode = 0;
-    const bool known = GetExitCodeProcess(process.hProcess, &exitCode) != 0;
-    CloseHandle(process.hProcess);
-    if (!known) {
-        return std::nullopt;
-    }
-    // Exit codes such as 0xC0000005 come back as negative numbers, as Windows shows them.
-    return static_cast<int>(exitCode);
+    return end;
+}
+
+std::optional<int> startProgramAndWait(const std::string& program, const std::string& parameters) {
+    return startProgramWithin(program, parameters, std::chrono::seconds(0)).exitCode;
 }
 
 } // namespace quenvo::platform

@@ -250,5 +250,25 @@ TEST(ExecuteInstallPlan, ReportsTheResultBeforeTheShortcut) {
                                                "status Exito", "shortcut T P\\T\\T.exe P\\T"}));
 }
 
+// A setup program stopped at the time limit fails with the limit in its note; its exit
+// code, which the stop made up, is not reported.
+TEST(ExecuteInstallPlan, ASetupStoppedAtTheLimitFailsAndSaysAfterHowLong) {
+    InstallOperations operations;
+    operations.startProgramAndWait = [](const std::string&, const std::string&) {
+        platform::ProgramEnd end;
+        end.timedOut = true;
+        end.stoppedAfter = std::chrono::seconds(3600);
+        return end;
+    };
+    InstallPlan plan;
+    plan.start = ProgramStart{"setup.exe", "/S"};
+    const InstallResult result = ExecuteInstallPlan(plan, operations);
+    EXPECT_EQ(result.status, "ERROR");
+    EXPECT_TRUE(result.timedOut);
+    EXPECT_EQ(result.note, "El instalador no terminó en 3600 s y se detuvo");
+    EXPECT_FALSE(result.exitCode);
+    EXPECT_EQ(result.starts, 1);
+}
+
 } // namespace
 } // namespace quenvo::install

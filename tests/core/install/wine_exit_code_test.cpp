@@ -5,6 +5,7 @@
 #include "core/install/install_executor.h"
 #include "platform/process.h"
 #include "support/sandbox.h"
+#include "support/wine.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,25 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool WineInstalled() {
-    const char* path = std::getenv("PATH");
-    std::istringstream folders(path != nullptr ? path : "");
-    for (std::string folder; std::getline(folders, folder, ':');) {
-        if (!folder.empty() && access((folder + "/wine").c_str(), X_OK) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// The build puts the Windows programs beside the test program.
-std::string BesideTheTests(const std::string& name) {
-    return (fs::read_symlink("/proc/self/exe").parent_path() / name).string();
-}
-
 // One prefix for the whole table: making one takes Wine most of the test's time.
 TEST(WineExitCodeTest, TheWholeCodeDecidesAndBusyProgramsStartAgain) {
-    if (!WineInstalled()) {
+    if (!test::WineInstalled()) {
         GTEST_SKIP() << "Wine is not installed (scripts/install-deps.sh --wine): the exit codes "
                         "of Windows programs under Wine are not tested";
     }
@@ -47,7 +32,7 @@ TEST(WineExitCodeTest, TheWholeCodeDecidesAndBusyProgramsStartAgain) {
     const test::ScopedEnv record{"QUENVO_EXIT_RECORD", std::nullopt};
     const std::string program = sandbox.path("dl dir/exit_with.exe");
     fs::create_directories(sandbox.path("dl dir"));
-    fs::copy_file(BesideTheTests("exit_with.exe"), program);
+    fs::copy_file(test::BesideTheTests("exit_with.exe"), program);
 
     // 3010 arrives as 194 through Wine's own status, 1603 as 67 and 1618 as 82.
     for (const int code : {0, 3010, 1603, 1618}) {
@@ -96,7 +81,7 @@ TEST(WineExitCodeTest, TheWholeCodeDecidesAndBusyProgramsStartAgain) {
     EXPECT_TRUE(restart.restartPending);
 
     // A package whose launch condition is never met: the real msiexec fails with 1603.
-    const std::string failingPackage = BesideTheTests("quenvo_fallida.msi");
+    const std::string failingPackage = test::BesideTheTests("quenvo_fallida.msi");
     if (!fs::exists(failingPackage)) {
         GTEST_SKIP() << "wixl was not installed when the tests were built: the failing Windows "
                         "Installer package is not tested";

@@ -79,7 +79,8 @@ TEST(RunReportTest, TheJsonHoldsEveryMemberAndEscapesWhatItMust) {
     ApplicationReport failed = Application(Outcome::Failed);
     failed.file = "lector.msi";
     failed.kind = "2";
-    failed.message = "No se pudo iniciar el programa de instalación.";
+    failed.message = "El instalador no terminó en 3600 s y se detuvo";
+    failed.timedOut = true;
     run.applications = {installed, failed};
 
     const std::string json = RunReportJson(run);
@@ -102,6 +103,7 @@ TEST(RunReportTest, TheJsonHoldsEveryMemberAndEscapesWhatItMust) {
     EXPECT_EQ(std::string(first["outcome"].get_string().value()), "installed");
     EXPECT_EQ(first["exitCode"].get_int64().value(), 3010);
     EXPECT_TRUE(first["restartNeeded"].get_bool().value());
+    EXPECT_FALSE(first["timedOut"].get_bool().value());
     EXPECT_EQ(first["bytes"].get_int64().value(), 5368709120);
     EXPECT_TRUE(first["verified"].get_bool().value());
     EXPECT_DOUBLE_EQ(first["downloadSeconds"].get_double().value(), 2.5);
@@ -115,6 +117,7 @@ TEST(RunReportTest, TheJsonHoldsEveryMemberAndEscapesWhatItMust) {
     EXPECT_EQ(std::string(second["outcome"].get_string().value()), "failed");
     EXPECT_TRUE(second["exitCode"].is_null());
     EXPECT_FALSE(second["restartNeeded"].get_bool().value());
+    EXPECT_TRUE(second["timedOut"].get_bool().value());
     EXPECT_EQ(std::string(second["message"].get_string().value()), failed.message);
 }
 
