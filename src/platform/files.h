@@ -33,6 +33,11 @@ void setExecutable(std::FILE* file, bool executable);
 // replaced, and a link in its place is replaced rather than followed.
 bool replaceFile(const std::string& from, const std::string& to);
 
+// Flushes `file`'s buffered bytes and asks the system to put them on the disk; false when
+// either fails. A file renamed into place is flushed first, or a power cut can leave an
+// empty file under the new name.
+bool flushToDisk(std::FILE* file);
+
 // Copies `source` to `destination` when the source file exists: creates every missing
 // folder of the destination's folder path, removes an existing destination file after
 // clearing its read-only and other attributes, then copies. True when every step

@@ -55,7 +55,23 @@ void setExecutable(std::FILE* file, bool executable) {
 bool replaceFile(const std::string& from, const std::string& to) {
     // rename() replaces whatever the name `to` stands for, a link included, and needs no
     // write permission on the old file.
-    return std::rename(from.c_str(), to.c_str()) == 0;
+    if (std::rename(from.c_str(), to.c_str()) != 0) {
+        return false;
+    }
+    // The rename itself reaches the disk with its folder's entries. The file is in place
+    // whatever this says: it only decides how soon a power cut cannot undo it.
+    const std::filesystem::path folder = std::filesystem::path(to).parent_path();
+    const int descriptor =
+        open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor >= 0) {
+        fsync(descriptor);
+        close(descriptor);
+    }
+    return true;
+}
+
+bool flushToDisk(std::FILE* file) {
+    return std::fflush(file) == 0 && fsync(fileno(file)) == 0;
 }
 
 bool ForceCopyFile(const std::string& source, const std::string& destination) {

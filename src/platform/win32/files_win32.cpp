@@ -77,6 +77,14 @@ std::optional<NewFile> createNewFile(const std::string& path) {
 
 void setExecutable(std::FILE*, bool) {}
 
+bool flushToDisk(std::FILE* file) {
+    if (std::fflush(file) != 0) {
+        return false;
+    }
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    return handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle) != 0;
+}
+
 bool replaceFile(const std::string& from, const std::string& to) {
     const std::wstring target = win32::widen(to);
     const DWORD attributes = GetFileAttributesW(target.c_str());
