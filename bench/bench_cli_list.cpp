@@ -4,8 +4,9 @@
 // Wine 8 prefix holds about 8,700 keys in system.reg); one application in ten names an
 // installed program. The run fetches, checks and parses the
 // catalogue, reads the registry, matches every application against the inventory and
-// writes the list. Each figure is a whole process, best and median of several runs;
-// `--version` shows what starting the process alone costs.
+// writes the list. Each figure is a whole process, best and median of several runs, in
+// elapsed time and in processor time (user and system; on a busy machine the steadier of the
+// two); `--version` shows what starting the process alone costs.
 // Usage: bench_cli_list [applications=10000] [installed=2000] [other registry keys=8700]
 #include "cli/cli_process.h"
 #include "support/download_server.h"
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -108,14 +110,29 @@ std::string machineRegistry(int installed, int otherKeys) {
 struct Timing {
     double best = 0;
     double median = 0;
+    double cpuBest = 0;
+    double cpuMedian = 0;
 };
+
+// Processor time of the finished child processes so far, in milliseconds.
+double childrenCpuMilliseconds() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto ms = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+    };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
 
 Timing timeRuns(const quenvo::test::CliProcess& cli, const std::vector<std::string>& arguments) {
     std::vector<double> runs;
+    std::vector<double> cpu;
     for (int i = 0; i < kRuns; ++i) {
+        const double cpuBefore = childrenCpuMilliseconds();
         const auto start = Clock::now();
         const quenvo::test::CliRun run = cli.run(arguments);
         runs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        cpu.push_back(childrenCpuMilliseconds() - cpuBefore);
         if (run.exitCode != 0) {
             std::fprintf(stderr, "quenvo-cli ended with %d:\n%s\n", run.exitCode,
                          run.error.c_str());
@@ -123,7 +140,8 @@ Timing timeRuns(const quenvo::test::CliProcess& cli, const std::vector<std::stri
         }
     }
     std::sort(runs.begin(), runs.end());
-    return {runs.front(), runs[runs.size() / 2]};
+    std::sort(cpu.begin(), cpu.end());
+    return {runs.front(), runs[runs.size() / 2], cpu.front(), cpu[cpu.size() / 2]};
 }
 
 int argument(int argc, char** argv, int index, int fallback) {
@@ -160,9 +178,12 @@ int main(int argc, char** argv) {
                 otherKeys, static_cast<double>(registry.size()) / 1e6, kRuns);
     const Timing start = timeRuns(cli, {"--version"});
     const Timing list = timeRuns(cli, {"list", "--json"});
-    std::printf("%-34s %9s %9s\n", "quenvo-cli", "best ms", "median ms");
-    std::printf("%-34s %9.1f %9.1f\n", "--version (the process alone)", start.best, start.median);
-    std::printf("%-34s %9.1f %9.1f  (goal <= %.0f ms: %s)\n", "list --json", list.best, list.median,
-                kGoalMilliseconds, list.median <= kGoalMilliseconds ? "met" : "missed");
+    std::printf("%-30s %9s %9s %9s %9s\n", "quenvo-cli (ms)", "best", "median", "cpu best",
+                "cpu med");
+    std::printf("%-30s %9.1f %9.1f %9.1f %9.1f\n", "--version (the process alone)", start.best,
+                start.median, start.cpuBest, start.cpuMedian);
+    std::printf("%-30s %9.1f %9.1f %9.1f %9.1f  (goal <= %.0f ms: %s)\n", "list --json", list.best,
+                list.median, list.cpuBest, list.cpuMedian, kGoalMilliseconds,
+                list.median <= kGoalMilliseconds ? "met" : "missed");
     return 0;
 }
