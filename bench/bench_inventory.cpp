@@ -6,6 +6,7 @@
 //
 // Usage: bench_inventory [work folder]   (default: a new folder under /tmp)
 #include "core/inventory/installed_marks.h"
+#include "core/inventory/substring_automaton.h"
 #include "core/inventory/uninstall_scan.h"
 #include "platform/formats/ascii_text.h"
 #include "platform/formats/wine_registry.h"
@@ -174,6 +175,18 @@ int main(int argc, char** argv) {
         const std::vector<quenvo::TInstalledProgram> some(
             rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(installed));
         const double mark = bestMilliseconds([&] { quenvo::MarkInstalled(tree, some, '.'); });
+        std::vector<std::string_view> searchNames;
+        tree.forEachNode([&](quenvo::CatalogNode& node) {
+            if (node.level() != 0) {
+                searchNames.push_back(node.Entry.SearchName);
+            }
+        });
+        std::vector<std::string_view> installedNames;
+        for (const quenvo::TInstalledProgram& row : some) {
+            installedNames.push_back(row.Name);
+        }
+        const double match = bestMilliseconds(
+            [&] { quenvo::SubstringAutomaton(searchNames).firstContaining(installedNames); });
         std::vector<std::size_t> scanned;
         const double scan = bestMilliseconds([&] { scanned = scanEveryName(tree, some); });
         int marked = 0;
@@ -184,9 +197,10 @@ int main(int argc, char** argv) {
         std::printf("%d applications x %zu installed programs (%d marked):\n", kApplications,
                     installed, marked);
         std::printf("  MarkInstalled (one pass, sizes included): %8.1f ms\n", mark);
-        std::printf("  every name for every application:         %8.1f ms  (%.0f x; same marks: "
-                    "%s)\n",
-                    scan, scan / mark, same ? "yes" : "NO");
+        std::printf("  its match alone (automaton and pass):      %8.1f ms\n", match);
+        std::printf("  every name for every application:         %8.1f ms  (%.0f x the match; same "
+                    "marks: %s)\n",
+                    scan, scan / match, same ? "yes" : "NO");
     }
 
     if (argc <= 1) {
