@@ -1,10 +1,14 @@
 // Inventory build and reconciliation at the sizes of real machines and catalogues:
 // a system.reg of 5,000 uninstall entries among 200,000 other keys, and MarkInstalled
-// for 10,000 applications against 5,000 installed programs.
+// for 10,000 applications against 2,000 and 5,000 installed programs, beside the
+// straightforward match (every installed name searched for every application), which
+// must mark the same applications.
 //
 // Usage: bench_inventory [work folder]   (default: a new folder under /tmp)
 #include "core/inventory/installed_marks.h"
+#include "core/inventory/substring_automaton.h"
 #include "core/inventory/uninstall_scan.h"
+#include "platform/formats/ascii_text.h"
 #include "platform/formats/wine_registry.h"
 
 #include <algorithm>
@@ -68,6 +72,55 @@ std::string writeSystemReg(const fs::path& prefix) {
     return file.string();
 }
 
+// The first row whose upper-cased name holds each application's upper-cased search name,
+// found by searching every name for every application.
+std::vector<std::size_t> scanEveryName(quenvo::CatalogTree& tree,
+                                       const std::vector<quenvo::TInstalledProgram>& rows) {
+    std::vector<std::string> upperNames;
+    for (const quenvo::TInstalledProgram& row : rows) {
+        upperNames.push_back(quenvo::formats::upperCaseAscii(row.Name));
+    }
+    std::vector<std::size_t> found;
+    tree.forEachNode([&](quenvo::CatalogNode& node) {
+        if (node.level() == 0) {
+            return;
+        }
+        const std::string key = quenvo::formats::upperCaseAscii(node.Entry.SearchName);
+        std::size_t first = rows.size();
+        for (std::size_t i = 0; i < upperNames.size() && !key.empty(); ++i) {
+            if (upperNames[i].find(key) != std::string::npos) {
+                first = i;
+                break;
+            }
+        }
+        found.push_back(first);
+    });
+    return found;
+}
+
+// Whether MarkInstalled marks every application with the row the scan found, and only those.
+bool marksAgree(quenvo::CatalogTree& tree, const std::vector<quenvo::TInstalledProgram>& rows,
+                const std::vector<std::size_t>& scanned) {
+    tree.forEachNode([](quenvo::CatalogNode& node) {
+        node.Entry.IsInstalled.clear();
+        node.Entry.Installed.clear();
+        node.Entry.CurrentVersion.clear();
+    });
+    quenvo::MarkInstalled(tree, rows, '.');
+    bool agree = true;
+    std::size_t i = 0;
+    tree.forEachNode([&](quenvo::CatalogNode& node) {
+        if (node.level() == 0) {
+            return;
+        }
+        const std::size_t row = scanned[i++];
+        agree = agree && (row < rows.size() ? node.Entry.IsInstalled == "si" &&
+                                                  node.Entry.CurrentVersion == rows[row].Version
+                                            : node.Entry.IsInstalled.empty());
+    });
+    return agree;
+}
+
 template <typename F> double bestMilliseconds(F&& run) {
     double best = 1e300;
     for (int i = 0; i < kRuns; ++i) {
@@ -118,11 +171,37 @@ int main(int argc, char** argv) {
             node->Entry.DownloadSizeBytes = std::to_string(serial * 1000);
         }
     }
-    const double mark = bestMilliseconds([&] { quenvo::MarkInstalled(tree, rows, '.'); });
-    int marked = 0;
-    tree.forEachNode([&](quenvo::CatalogNode& node) { marked += node.Entry.IsInstalled == "si"; });
-    std::printf("MarkInstalled, %d applications x %zu rows (%d marked): %8.1f ms\n", kApplications,
-                rows.size(), marked, mark);
+    for (const std::size_t installed : {std::size_t{2000}, rows.size()}) {
+        const std::vector<quenvo::TInstalledProgram> some(
+            rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(installed));
+        const double mark = bestMilliseconds([&] { quenvo::MarkInstalled(tree, some, '.'); });
+        std::vector<std::string_view> searchNames;
+        tree.forEachNode([&](quenvo::CatalogNode& node) {
+            if (node.level() != 0) {
+                searchNames.push_back(node.Entry.SearchName);
+            }
+        });
+        std::vector<std::string_view> installedNames;
+        for (const quenvo::TInstalledProgram& row : some) {
+            installedNames.push_back(row.Name);
+        }
+        const double match = bestMilliseconds(
+            [&] { quenvo::SubstringAutomaton(searchNames).firstContaining(installedNames); });
+        std::vector<std::size_t> scanned;
+        const double scan = bestMilliseconds([&] { scanned = scanEveryName(tree, some); });
+        int marked = 0;
+        for (const std::size_t row : scanned) {
+            marked += row < some.size();
+        }
+        const bool same = marksAgree(tree, some, scanned);
+        std::printf("%d applications x %zu installed programs (%d marked):\n", kApplications,
+                    installed, marked);
+        std::printf("  MarkInstalled (one pass, sizes included): %8.1f ms\n", mark);
+        std::printf("  its match alone (automaton and pass):      %8.1f ms\n", match);
+        std::printf("  every name for every application:         %8.1f ms  (%.0f x the match; same "
+                    "marks: %s)\n",
+                    scan, scan / match, same ? "yes" : "NO");
+    }
 
     if (argc <= 1) {
         fs::remove_all(work);

@@ -3,12 +3,15 @@
 #include "Unit1.h"
 #include "Unit2.h"
 #include "common/application_identity.h"
+#include "common/application_lifetime.h"
 #include "common/run_log_host.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
+    // Lives until the windows are gone: their closing ends it.
+    quenvo::ApplicationLifetime lifetime;
     quenvo::SetApplicationIdentity();
     quenvo::OpenRunLog();
 

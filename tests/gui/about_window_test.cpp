@@ -1,3 +1,4 @@
+#include "common/application_lifetime.h"
 #include "common/delay.h"
 #include "core/settings.h"
 #include "mi_about.h"
@@ -24,7 +25,6 @@ QString text(std::string_view value) {
 class AboutWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ResetApplicationTerminationForTesting();
         about->show();
         QTest::qWait(20);
     }
@@ -60,6 +60,8 @@ class AboutWindowTest : public ::testing::Test {
         EXPECT_GT(checked, 0);
     }
 
+    // A run of its own, not ending whatever an earlier test did, around the window.
+    ApplicationLifetime lifetime;
     std::unique_ptr<TForm_about> about = std::make_unique<TForm_about>();
     QElapsedTimer clock;
     QTimer sampler;

@@ -1,5 +1,6 @@
 // GUI tests drive real widgets on the offscreen platform.
 #include "common/application_identity.h"
+#include "common/application_lifetime.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -19,6 +20,8 @@ int main(int argc, char** argv) {
     }
 #endif
     QApplication application(argc, argv);
+    // As the program's main makes it; a test that runs a store of its own makes another.
+    quenvo::ApplicationLifetime lifetime;
     quenvo::SetApplicationIdentity();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -233,7 +233,6 @@ TEST_F(StartupTest, ClosingRemovesTheDownloadFolder) {
     Form1->close();
     EXPECT_FALSE(fs::exists(sandbox.path("tmp/filesdw_007")));
     EXPECT_TRUE(fs::exists(sandbox.path("tmp")));
-    ResetApplicationTerminationForTesting();
 }
 
 } // namespace

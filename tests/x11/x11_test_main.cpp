@@ -1,6 +1,7 @@
 // The window tests that need an X server: the process starts Xvfb, then runs the
 // application on the xcb platform against it. Without Xvfb the tests skip.
 #include "common/application_identity.h"
+#include "common/application_lifetime.h"
 #include "x11/x_server.h"
 
 #include <QApplication>
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
     int result = 0;
     {
         QApplication application(argc, argv);
+        quenvo::ApplicationLifetime lifetime;
         quenvo::SetApplicationIdentity();
         result = RUN_ALL_TESTS();
     }

@@ -2,45 +2,39 @@
 
 #include "core/catalogue/size_format.h"
 #include "core/common/conversions.h"
-#include "platform/formats/ascii_text.h"
+#include "core/inventory/substring_automaton.h"
 
 namespace quenvo {
 
-InstalledNameIndex::InstalledNameIndex(const std::vector<TInstalledProgram>& inventory) {
-    upperNames_.reserve(inventory.size());
-    for (const TInstalledProgram& row : inventory) {
-        upperNames_.push_back(formats::upperCaseAscii(row.Name));
-    }
-}
-
-std::size_t InstalledNameIndex::firstContaining(std::string_view upperKey) const {
-    if (upperKey.empty()) {
-        return kNotFound;
-    }
-    for (std::size_t i = 0; i < upperNames_.size(); ++i) {
-        if (upperNames_[i].find(upperKey) != std::string::npos) {
-            return i;
-        }
-    }
-    return kNotFound;
-}
-
 void MarkInstalled(CatalogTree& tree, const std::vector<TInstalledProgram>& inventory,
                    char decimalSeparator) {
-    const InstalledNameIndex index(inventory);
+    std::vector<TCatalogEntry*> applications;
+    std::vector<std::string_view> searchNames;
     tree.forEachNode([&](CatalogNode& node) {
-        if (node.level() == 0) {
-            return;
+        if (node.level() != 0) {
+            applications.push_back(&node.Entry);
+            searchNames.push_back(node.Entry.SearchName);
         }
-        TCatalogEntry& entry = node.Entry;
-        const std::size_t row = index.firstContaining(formats::upperCaseAscii(entry.SearchName));
-        if (row != InstalledNameIndex::kNotFound) {
+    });
+    std::vector<std::string_view> installedNames;
+    installedNames.reserve(inventory.size());
+    for (const TInstalledProgram& row : inventory) {
+        installedNames.push_back(row.Name);
+    }
+    const std::vector<std::size_t> rows =
+        SubstringAutomaton(searchNames).firstContaining(installedNames);
+
+    // In the same order as the search, so that a bad size stops the pass where it did.
+    for (std::size_t i = 0; i < applications.size(); ++i) {
+        TCatalogEntry& entry = *applications[i];
+        if (rows[i] != SubstringAutomaton::kNotFound) {
+            const std::string& version = inventory[rows[i]].Version;
             entry.IsInstalled = "si";
-            entry.Installed = "si (" + inventory[row].Version + ")";
-            entry.CurrentVersion = inventory[row].Version;
+            entry.Installed = "si (" + version + ")";
+            entry.CurrentVersion = version;
         }
         entry.DownloadSize = FormatSize(StrToInt64(entry.DownloadSizeBytes), decimalSeparator);
-    });
+    }
 }
 
 int CountStoreUpdates(const CatalogTree& tree, std::string_view storeVersion) {

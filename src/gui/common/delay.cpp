@@ -1,5 +1,7 @@
 #include "common/delay.h"
 
+#include "common/application_lifetime.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QObject>
@@ -7,26 +9,9 @@
 
 namespace quenvo {
 
-namespace {
-
-// Sends one signal when the program starts ending, so that waits stop at once.
-class Lifetime : public QObject {
-    Q_OBJECT
-  public:
-    static Lifetime& instance() {
-        static Lifetime lifetime;
-        return lifetime;
-    }
-    bool terminating = false;
-  signals:
-    void terminated();
-};
-
-} // namespace
-
 void Delay(std::uint32_t milliseconds) {
-    Lifetime& lifetime = Lifetime::instance();
-    if (lifetime.terminating) {
+    ApplicationLifetime* lifetime = ApplicationLifetime::current();
+    if (lifetime != nullptr && lifetime->terminating()) {
         return;
     }
     QEventLoop loop;
@@ -35,29 +20,24 @@ void Delay(std::uint32_t milliseconds) {
     // A coarse timer may fire up to 5% early; the wait must last its full time.
     timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(&lifetime, &Lifetime::terminated, &loop, &QEventLoop::quit);
+    if (lifetime != nullptr) {
+        QObject::connect(lifetime, &ApplicationLifetime::terminated, &loop, &QEventLoop::quit);
+    }
     timer.start(static_cast<int>(milliseconds));
     loop.exec();
 }
 
 bool ApplicationTerminating() {
-    return Lifetime::instance().terminating;
+    const ApplicationLifetime* lifetime = ApplicationLifetime::current();
+    return lifetime != nullptr && lifetime->terminating();
 }
 
 void TerminateApplication() {
-    Lifetime& lifetime = Lifetime::instance();
-    if (lifetime.terminating) {
-        return;
+    if (ApplicationLifetime* lifetime = ApplicationLifetime::current()) {
+        lifetime->terminate();
+    } else {
+        QCoreApplication::quit();
     }
-    lifetime.terminating = true;
-    emit lifetime.terminated();
-    QCoreApplication::quit();
-}
-
-void ResetApplicationTerminationForTesting() {
-    Lifetime::instance().terminating = false;
 }
 
 } // namespace quenvo
-
-#include "delay.moc"

@@ -1,4 +1,5 @@
-// Waiting on the GUI thread while windows keep painting and answering.
+// Waiting on the GUI thread while windows keep painting and answering. The program's state
+// of ending belongs to the current ApplicationLifetime (common/application_lifetime.h).
 #pragma once
 
 #include <cstdint>
@@ -13,7 +14,5 @@ void Delay(std::uint32_t milliseconds);
 bool ApplicationTerminating();
 // Marks the program as ending and wakes every Delay in progress.
 void TerminateApplication();
-// Tests run several store lifetimes in one process.
-void ResetApplicationTerminationForTesting();
 
 } // namespace quenvo

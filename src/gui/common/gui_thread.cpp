@@ -1,12 +1,11 @@
 #include "common/gui_thread.h"
 
+#include "common/application_lifetime.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
-#include <condition_variable>
-#include <cstdint>
 #include <memory>
-#include <mutex>
 
 namespace quenvo {
 
@@ -16,26 +15,55 @@ struct PendingCall {
     std::function<void()> Call;
     bool Started = false;
     bool Done = false;
-    // The bridge's generation when the call was posted.
-    std::uint64_t Generation = 0;
 };
-
-// Never destroyed: workers may still return from a wait while the process exits.
-struct Bridge {
-    std::mutex Mutex;
-    std::condition_variable Changed;
-    bool Shutdown = false;
-    // Raised when a test lets calls through again: a call posted before, whose worker has
-    // been let go and is gone, must not run in the next test's event loop.
-    std::uint64_t Generation = 0;
-};
-
-Bridge& bridge() {
-    static auto* instance = new Bridge;
-    return *instance;
-}
 
 } // namespace
+
+bool GuiCallGate::run(const std::function<void()>& call) {
+    QCoreApplication* application = QCoreApplication::instance();
+    auto pending = std::make_shared<PendingCall>();
+    pending->Call = call;
+    {
+        const std::lock_guard lock(mutex_);
+        if (closed_ || application == nullptr) {
+            return false;
+        }
+        // Posted under the lock, so close sees either this call queued or the gate closed
+        // before it.
+        QMetaObject::invokeMethod(
+            application,
+            // The posted call keeps its gate: once the run has ended, its worker may be gone
+            // and the call must not run, also not in a later run's event loop.
+            [gate = shared_from_this(), pending] {
+                {
+                    const std::lock_guard guard(gate->mutex_);
+                    if (gate->closed_) {
+                        return;
+                    }
+                    pending->Started = true;
+                }
+                pending->Call();
+                {
+                    const std::lock_guard guard(gate->mutex_);
+                    pending->Done = true;
+                }
+                gate->changed_.notify_all();
+            },
+            Qt::QueuedConnection);
+    }
+    std::unique_lock lock(mutex_);
+    // A call that has begun is always waited for: its handler may still use the worker.
+    changed_.wait(lock, [&] { return pending->Done || (closed_ && !pending->Started); });
+    return pending->Done;
+}
+
+void GuiCallGate::close() {
+    {
+        const std::lock_guard lock(mutex_);
+        closed_ = true;
+    }
+    changed_.notify_all();
+}
 
 bool RunOnGuiThread(const std::function<void()>& call) {
     QCoreApplication* application = QCoreApplication::instance();
@@ -43,61 +71,14 @@ bool RunOnGuiThread(const std::function<void()>& call) {
         call();
         return true;
     }
-    Bridge& state = bridge();
-    auto pending = std::make_shared<PendingCall>();
-    pending->Call = call;
-    {
-        const std::lock_guard lock(state.Mutex);
-        if (state.Shutdown || application == nullptr) {
-            return false;
-        }
-        pending->Generation = state.Generation;
-        // Posted under the lock, so ShutdownGuiCalls sees either this call queued or
-        // the flag set before it.
-        QMetaObject::invokeMethod(
-            application,
-            [pending] {
-                Bridge& served = bridge();
-                {
-                    const std::lock_guard guard(served.Mutex);
-                    if (served.Shutdown || pending->Generation != served.Generation) {
-                        return;
-                    }
-                    pending->Started = true;
-                }
-                pending->Call();
-                {
-                    const std::lock_guard guard(served.Mutex);
-                    pending->Done = true;
-                }
-                served.Changed.notify_all();
-            },
-            Qt::QueuedConnection);
-    }
-    std::unique_lock lock(state.Mutex);
-    // A call that has begun is always waited for: its handler may still use the worker.
-    state.Changed.wait(lock, [&] {
-        const bool dropped = state.Shutdown || pending->Generation != state.Generation;
-        return pending->Done || (dropped && !pending->Started);
-    });
-    return pending->Done;
+    const std::shared_ptr<GuiCallGate> gate = ApplicationLifetime::currentGuiCalls();
+    return gate != nullptr && gate->run(call);
 }
 
 void ShutdownGuiCalls() {
-    Bridge& state = bridge();
-    {
-        const std::lock_guard lock(state.Mutex);
-        state.Shutdown = true;
+    if (ApplicationLifetime* lifetime = ApplicationLifetime::current()) {
+        lifetime->guiCalls().close();
     }
-    state.Changed.notify_all();
-}
-
-void ResetGuiCallsForTesting() {
-    Bridge& state = bridge();
-    const std::lock_guard lock(state.Mutex);
-    state.Shutdown = false;
-    ++state.Generation;
-    state.Changed.notify_all();
 }
 
 } // namespace quenvo

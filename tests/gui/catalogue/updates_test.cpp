@@ -5,6 +5,7 @@
 // several versions and a catalogue that lists others.
 #include "Unit2.h"
 #include "app_instalados.h"
+#include "common/application_lifetime.h"
 #include "common/delay.h"
 #include "common/gui_thread.h"
 #include "core/catalogue/selection_summary.h"
@@ -20,6 +21,7 @@
 #include <QImage>
 #include <QMenu>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 
 namespace quenvo {
@@ -146,13 +148,14 @@ class UpdatesTest : public test::StoreWindowTest {
         menu->hide();
     }
 
-    // Ends the store and starts it again in the same surroundings, as the next run would.
+    // Ends the store and starts it again in the same surroundings, as the next run would:
+    // a new run of the program, not ending and with no worker of the last one.
     void restartStore() {
         delete Form1;
-        ResetApplicationTerminationForTesting();
-        ResetGuiCallsForTesting();
+        nextRun.emplace();
         startStore();
     }
+    std::optional<ApplicationLifetime> nextRun;
 
     // How many pixels of the cell's rectangle are drawn in the update colour.
     int updateColouredPixels(const CatalogNode& node) {

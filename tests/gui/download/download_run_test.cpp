@@ -1,5 +1,6 @@
 #include "Unit1.h"
 #include "Unit2.h"
+#include "common/application_lifetime.h"
 #include "common/delay.h"
 #include "common/gui_thread.h"
 #include "core/catalogue/size_format.h"
@@ -35,8 +36,6 @@ const QString kAllDone = QStringLiteral("Todas las Descargas Completada !!");
 class DownloadRunTest : public test::SandboxTest {
   protected:
     void SetUp() override {
-        ResetApplicationTerminationForTesting();
-        ResetGuiCallsForTesting();
         fs::create_directories(sandbox.path("dl"));
         DownloadFolder = sandbox.path("dl") + "/";
         TotalDownloads = CompletedDownloads = InstallTotal = InstallCount = 0;
@@ -67,8 +66,6 @@ class DownloadRunTest : public test::SandboxTest {
         QTRY_COMPARE_WITH_TIMEOUT(TDownload::LiveCount(), std::size_t{0}, 5000);
         delete form;
         CatalogUrl.clear();
-        ResetGuiCallsForTesting();
-        ResetApplicationTerminationForTesting();
     }
 
     TInstallJob& addJob(const std::string& name, const std::string& path, const std::string& file) {
@@ -89,6 +86,8 @@ class DownloadRunTest : public test::SandboxTest {
     }
     QAction* menuItem1() { return form->PopupMenu1()->findChild<QAction*>("MenuItem1"); }
 
+    // A run of its own: not ending, and no worker of an earlier test reaches this one.
+    ApplicationLifetime lifetime;
     test::DownloadServer server;
     TForm2* form = nullptr;
     std::vector<QString> lines;

@@ -1,8 +1,7 @@
 #include "support/qt/store_surroundings.h"
 
 #include "Unit1.h"
-#include "common/delay.h"
-#include "common/gui_thread.h"
+#include "common/application_lifetime.h"
 #include "platform/folders.h"
 #include "reconciliation.h"
 
@@ -13,9 +12,10 @@ namespace quenvo::test {
 
 namespace {
 
-void resetStoreLifetime() {
-    ResetApplicationTerminationForTesting();
-    ResetGuiCallsForTesting();
+// One test process runs many stores: each gets a run of its own, not ending whatever an
+// earlier test did, and with no worker of an earlier store waiting on it.
+std::unique_ptr<ApplicationLifetime> newStoreLifetime() {
+    return std::make_unique<ApplicationLifetime>();
 }
 
 } // namespace
@@ -28,11 +28,11 @@ StoreSurroundings::StoreSurroundings(const Sandbox& sandbox)
     platform::setProgramFolderForTesting(sandbox.path("program"));
     std::filesystem::create_directories(sandbox.path("data"));
     SetStoreStatePathForTesting(sandbox.path("data/state.json"));
-    resetStoreLifetime();
+    lifetime_ = newStoreLifetime();
 }
 
 StoreSurroundings::~StoreSurroundings() {
-    resetStoreLifetime();
+    lifetime_.reset();
     platform::setProgramFolderForTesting({});
     SetStoreStatePathForTesting({});
 }

@@ -9,6 +9,7 @@
 #include "Unit2.h"
 #include "app_instalados.h"
 #include "common/application_identity.h"
+#include "common/application_lifetime.h"
 #include "common/delay.h"
 #include "platform/desktop_folder.h"
 #include "platform/win32/wide_text.h"
@@ -121,6 +122,7 @@ int main(int argc, char** argv) {
     // Wine does not hand QT_* variables to Windows programs: the platform is set here.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    quenvo::ApplicationLifetime lifetime;
     quenvo::SetApplicationIdentity();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
