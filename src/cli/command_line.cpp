@@ -81,7 +81,7 @@ void openRunLog() {
 
 } // namespace
 
-int RunCommandLine(const std::vector<std::string>& arguments) {
+int RunCommandLine(Store& store, const std::vector<std::string>& arguments) {
     CLI::App app("Quenvo sin ventanas: instala, actualiza y lista las aplicaciones del catálogo "
                  "para herramientas de despliegue.",
                  kProgram);
@@ -200,18 +200,18 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
 
     openRunLog();
     if (list->parsed()) {
-        return ListCommand(json);
+        return ListCommand(store, json);
     }
     if (install->parsed()) {
-        return InstallCommand(request);
+        return InstallCommand(store, request);
     }
     if (upgrade->parsed()) {
-        return UpgradeCommand(upgradeReport, upgradeSource);
+        return UpgradeCommand(store, upgradeReport, upgradeSource);
     }
     if (download->parsed()) {
-        return DownloadCommand(mirror);
+        return DownloadCommand(store, mirror);
     }
-    return ExportCommand(exportFile);
+    return ExportCommand(store, exportFile);
 }
 
 } // namespace quenvo::cli
