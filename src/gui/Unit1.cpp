@@ -42,7 +42,8 @@ Store& WindowStore() {
     if (Form2 != nullptr) {
         return Form2->store();
     }
-    throw std::logic_error("no window shows a store");
+    // A fault of the program: the design's names are read only while a window shows.
+    throw std::logic_error("Ninguna ventana muestra la tienda.");
 }
 
 std::string& DownloadFolder() {
@@ -74,7 +75,7 @@ std::string& CatalogUrl() {
 
 bool& FirstActivation() {
     if (Form1 == nullptr) {
-        throw std::logic_error("no main window");
+        throw std::logic_error("No hay ventana principal.");
     }
     return Form1->firstActivation();
 }

@@ -80,7 +80,10 @@ void ReviewUpdates() {
 }
 
 UpdateChoices UpdateChoicesFor(const CatalogNode& node) {
-    return WindowStore().choicesFor(node.Entry);
+    if (Form1 == nullptr) {
+        return {};
+    }
+    return Form1->store().choicesFor(node.Entry);
 }
 
 void ChangeUpdateChoice(const CatalogNode& node, UpdateChoice choice) {
