@@ -20,7 +20,9 @@ int main(int argc, char** argv) {
 
     std::printf("%-46s %10s\n", "one tick of a category", "ms");
     for (int size : {1000, 10000}) {
-        quenvo::CatalogTreeModel model;
+        // A store of nothing but the tree filled below.
+        quenvo::Store store(quenvo::FolderStorePlace("", "", ""), {});
+        quenvo::CatalogTreeModel model(store);
         quenvo::CatalogTreeView view;
         view.setModel(&model);
         view.setupColumns();

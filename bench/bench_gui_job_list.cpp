@@ -53,7 +53,9 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
 
-    quenvo::TForm2 form;
+    // A store of nothing: the window is drawn, never run.
+    quenvo::Store store(quenvo::FolderStorePlace("", "", ""), {});
+    quenvo::TForm2 form(store);
     for (int i = 0; i < kJobs; ++i) {
         quenvo::TInstallJob& job = form.AddJob();
         job.SoftwareName = "Aplicación " + std::to_string(i + 1);

@@ -4,6 +4,8 @@
 #   - platform includes only platform headers, and no Qt;
 #   - core includes only core and platform headers (and the generated settings), no Qt and
 #     no system-specific header: what differs between systems lives in the platform layer;
+#   - core/store (the store object that the programs share) is the top of the core: no other
+#     core folder includes it;
 #   - gui includes nothing of app;
 #   - cli (the console program) includes core, platform and its own headers, and no Qt at all.
 # Given a build folder, it also reads the platform library's object code: every symbol of
@@ -42,6 +44,11 @@ while IFS=: read -r file line header; do
     fail "$file:$line reaches up into $header"
   elif [[ $header =~ $system_specific ]]; then
     fail "$file:$line includes the system header $header: it belongs in src/platform"
+  fi
+done < <(includes src/core)
+while IFS=: read -r file line header; do
+  if [[ $header == core/store/* && $file != src/core/store/* ]]; then
+    fail "$file:$line reaches up into the store object ($header)"
   fi
 done < <(includes src/core)
 if grep -rnE --include='*.cpp' --include='*.h' '^[[:space:]]*#[[:space:]]*if.*_WIN32' src/core; then

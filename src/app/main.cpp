@@ -1,10 +1,12 @@
-// Process start: the main window first (its creation fetches the catalogue), then the
-// hidden installer window, then the event loop.
+// Process start: the program's one store, the main window over it first (its creation
+// fetches the catalogue), then the hidden installer window, then the event loop.
 #include "Unit1.h"
 #include "Unit2.h"
 #include "common/application_identity.h"
 #include "common/application_lifetime.h"
 #include "common/run_log_host.h"
+#include "core/store/store.h"
+#include "reconciliation.h"
 
 #include <QApplication>
 
@@ -15,8 +17,9 @@ int main(int argc, char* argv[]) {
     quenvo::SetApplicationIdentity();
     quenvo::OpenRunLog();
 
-    quenvo::Form1 = new quenvo::TForm1();
-    quenvo::Form2 = new quenvo::TForm2();
+    quenvo::Store store(quenvo::MachineStorePlace(), quenvo::WarnAboutStoreState);
+    quenvo::Form1 = new quenvo::TForm1(store);
+    quenvo::Form2 = new quenvo::TForm2(store);
     quenvo::Form1->show();
     const int exitCode = QApplication::exec();
     delete quenvo::Form2;

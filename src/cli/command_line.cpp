@@ -83,7 +83,7 @@ void openRunLog() {
 
 } // namespace
 
-int RunCommandLine(const std::vector<std::string>& arguments) {
+int RunCommandLine(Store& store, const std::vector<std::string>& arguments) {
     CLI::App app("Quenvo sin ventanas: instala, actualiza y lista las aplicaciones del catálogo "
                  "para herramientas de despliegue.",
                  kProgram);
@@ -213,19 +213,20 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
 
     openRunLog();
     if (list->parsed()) {
-        return ListCommand(json);
+        return ListCommand(store, json);
     }
     if (install->parsed()) {
         request.installerLimit = std::chrono::seconds(installerTimeout);
-        return InstallCommand(request);
+        return InstallCommand(store, request);
     }
     if (upgrade->parsed()) {
-        return UpgradeCommand(upgradeReport, upgradeSource, std::chrono::seconds(installerTimeout));
+        return UpgradeCommand(store, upgradeReport, upgradeSource,
+                              std::chrono::seconds(installerTimeout));
     }
     if (download->parsed()) {
-        return DownloadCommand(mirror);
+        return DownloadCommand(store, mirror);
     }
-    return ExportCommand(exportFile);
+    return ExportCommand(store, exportFile);
 }
 
 } // namespace quenvo::cli

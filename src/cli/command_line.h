@@ -2,6 +2,8 @@
 // help and the version, and a usage error's line; then the command itself.
 #pragma once
 
+#include "core/store/store.h"
+
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@ namespace quenvo::cli {
 
 // Runs the command that `arguments` (without the program's name) give, and returns the exit
 // code. The run log is opened for a command, not for the help, the version or a usage error.
-int RunCommandLine(const std::vector<std::string>& arguments);
+// The commands are clients of `store`.
+int RunCommandLine(Store& store, const std::vector<std::string>& arguments);
 
 } // namespace quenvo::cli

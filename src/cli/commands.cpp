@@ -1,10 +1,9 @@
 #include "cli/commands.h"
 
-#include "catalogue_keys.h"
 #include "cli/exit_codes.h"
+#include "cli/open_store.h"
 #include "cli/output.h"
 #include "cli/pipelined_install.h"
-#include "cli/store_view.h"
 #include "core/catalogue/catalogue_fetch.h"
 #include "core/catalogue/selection_file.h"
 #include "core/catalogue/signed_catalogue.h"
@@ -30,17 +29,17 @@ using report::ApplicationReport;
 using report::Outcome;
 using report::RunReport;
 
-// The catalogue for a command; nothing (and the line that says why) when none is usable.
-std::unique_ptr<StoreView> openView() {
-    auto view = std::make_unique<StoreView>();
+// Opens the store's catalogue for a command: false (and the line that says why) when none is
+// usable. `lastGood` tells whether the kept catalogue stands in for a fetched one.
+bool openStore(Store& store, bool& lastGood) {
     try {
-        OpenStoreView(*view);
+        lastGood = OpenStore(store);
     } catch (const NoCatalogueError& error) {
         Say(error.what());
         Say("No hay un catálogo de aplicaciones que usar.");
-        return nullptr;
+        return false;
     }
-    return view;
+    return true;
 }
 
 // False (with the line that says why) when the managed machine's prefix must be left alone:
@@ -81,8 +80,8 @@ std::vector<TCatalogEntry> entriesOf(const std::vector<CatalogNode*>& applicatio
     return entries;
 }
 
-std::vector<ApplicationReport> install(const std::vector<CatalogNode*>& applications, bool allUsers,
-                                       const std::string& source,
+std::vector<ApplicationReport> install(Store& store, const std::vector<CatalogNode*>& applications,
+                                       bool allUsers, const std::string& source,
                                        std::chrono::seconds installerLimit) {
     if (applications.empty()) {
         return {};
@@ -98,7 +97,7 @@ std::vector<ApplicationReport> install(const std::vector<CatalogNode*>& applicat
     options.allUsers = allUsers;
     options.source = source;
     options.installerLimit = installerLimit;
-    return RunPipelined(entriesOf(applications), options);
+    return RunPipelined(store, entriesOf(applications), options);
 }
 
 ApplicationReport entryReport(const TCatalogEntry& entry, Outcome outcome, std::string message) {
@@ -179,11 +178,11 @@ bool readEntries(const InstallRequest& request, std::vector<SelectionEntry>& ent
 // The catalogue's applications that `entries` name, with a line for each problem; nothing
 // (a usage error) when a name is ambiguous, or unknown without `ignoreUnavailable`, in which
 // case `nothingDone` says so.
-std::optional<SelectionResolution> resolveEntries(const StoreView& view,
+std::optional<SelectionResolution> resolveEntries(const Store& store,
                                                   const std::vector<SelectionEntry>& entries,
                                                   bool ignoreUnavailable,
                                                   const std::string& nothingDone) {
-    SelectionResolution resolution = ResolveSelection(view.tree, entries);
+    SelectionResolution resolution = ResolveSelection(store.catalogue(), entries);
     for (const std::string& line : SelectionProblemLines(resolution)) {
         Say(line);
     }
@@ -199,17 +198,18 @@ std::optional<SelectionResolution> resolveEntries(const StoreView& view,
 
 } // namespace
 
-int ListCommand(bool json) {
+int ListCommand(Store& store, bool json) {
     if (!prefixUsable()) {
         return kExitFailed;
     }
-    const std::unique_ptr<StoreView> view = openView();
-    if (!view) {
+    bool lastGood = false;
+    if (!openStore(store, lastGood)) {
         return kExitNoCatalogue;
     }
-    const std::vector<ListedApplication> list = ListApplications(view->tree, ReadStoreState(*view));
+    const std::vector<ListedApplication> list =
+        ListApplications(store.catalogue(), store.readState());
     if (json) {
-        Print(ApplicationListJson(list, view->lastGoodCatalogue));
+        Print(ApplicationListJson(list, lastGood));
     } else if (list.empty()) {
         Say("El catálogo no ofrece aplicaciones.");
     } else {
@@ -218,7 +218,7 @@ int ListCommand(bool json) {
     return kExitDone;
 }
 
-int InstallCommand(const InstallRequest& request) {
+int InstallCommand(Store& store, const InstallRequest& request) {
     std::vector<SelectionEntry> entries;
     if (!readEntries(request, entries)) {
         return kExitUsage;
@@ -231,12 +231,12 @@ int InstallCommand(const InstallRequest& request) {
     if (!lock) {
         return exitCode;
     }
-    const std::unique_ptr<StoreView> view = openView();
-    if (!view) {
+    bool lastGood = false;
+    if (!openStore(store, lastGood)) {
         return kExitNoCatalogue;
     }
     const std::optional<SelectionResolution> resolution =
-        resolveEntries(*view, entries, request.ignoreUnavailable,
+        resolveEntries(store, entries, request.ignoreUnavailable,
                        "Nada se ha instalado. Con --ignore-unavailable se instalan las demás.");
     if (!resolution) {
         return kExitUsage;
@@ -244,10 +244,10 @@ int InstallCommand(const InstallRequest& request) {
 
     RunReport run;
     run.command = "install";
-    run.lastGoodCatalogue = view->lastGoodCatalogue;
-    run.applications =
-        install(resolution->applications, request.allUsers, request.source, request.installerLimit);
-    Reconcile(*view, run.applications);
+    run.lastGoodCatalogue = lastGood;
+    run.applications = install(store, resolution->applications, request.allUsers, request.source,
+                               request.installerLimit);
+    Reconcile(store, run.applications);
     for (const SelectionEntry& unknown : resolution->unknown) {
         ApplicationReport skipped;
         skipped.name = unknown.name.empty() ? unknown.file : unknown.name;
@@ -259,7 +259,7 @@ int InstallCommand(const InstallRequest& request) {
     return finishRun(run, request.reportFile);
 }
 
-int UpgradeCommand(const std::string& reportFile, const std::string& source,
+int UpgradeCommand(Store& store, const std::string& reportFile, const std::string& source,
                    std::chrono::seconds installerLimit) {
     if (!prefixUsable()) {
         return kExitFailed;
@@ -269,17 +269,17 @@ int UpgradeCommand(const std::string& reportFile, const std::string& source,
     if (!lock) {
         return exitCode;
     }
-    const std::unique_ptr<StoreView> view = openView();
-    if (!view) {
+    bool lastGood = false;
+    if (!openStore(store, lastGood)) {
         return kExitNoCatalogue;
     }
-    const StoreState state = ReadStoreState(*view);
+    const StoreState state = store.readState();
     // Every installed application has its line in the report, in the catalogue's order;
     // those with an update are filled in by the run.
     std::vector<ApplicationReport> rows;
     std::vector<std::optional<std::size_t>> runIndex;
     std::vector<CatalogNode*> updates;
-    for (CatalogNode* node : InstalledApplications(view->tree)) {
+    for (CatalogNode* node : InstalledApplications(store.catalogue())) {
         const std::optional<UpdateOffer> offer = AssessUpdate(node->Entry, state);
         if (!offer) {
             rows.push_back(entryReport(node->Entry, Outcome::UpToDate, ""));
@@ -296,7 +296,8 @@ int UpgradeCommand(const std::string& reportFile, const std::string& source,
     if (updates.empty()) {
         Say("No hay actualizaciones que instalar.");
     }
-    const std::vector<ApplicationReport> results = install(updates, false, source, installerLimit);
+    const std::vector<ApplicationReport> results =
+        install(store, updates, false, source, installerLimit);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (!runIndex[i]) {
             continue;
@@ -308,24 +309,25 @@ int UpgradeCommand(const std::string& reportFile, const std::string& source,
             rows[i].message = "La instalación no dio ningún resultado.";
         }
     }
-    Reconcile(*view, results);
+    Reconcile(store, results);
 
     RunReport run;
     run.command = "upgrade";
-    run.lastGoodCatalogue = view->lastGoodCatalogue;
+    run.lastGoodCatalogue = lastGood;
     run.applications = std::move(rows);
     return finishRun(run, reportFile);
 }
 
-int ExportCommand(const std::string& file) {
+int ExportCommand(Store& store, const std::string& file) {
     if (!prefixUsable()) {
         return kExitFailed;
     }
-    const std::unique_ptr<StoreView> view = openView();
-    if (!view) {
+    bool lastGood = false;
+    if (!openStore(store, lastGood)) {
         return kExitNoCatalogue;
     }
-    const std::vector<SelectionEntry> entries = SelectionOf(InstalledApplications(view->tree));
+    const std::vector<SelectionEntry> entries =
+        SelectionOf(InstalledApplications(store.catalogue()));
     if (!WriteSelectionFile(file, entries)) {
         Say("No se pudo escribir la selección en «" + file + "».");
         return kExitFailed;
@@ -341,16 +343,16 @@ namespace {
 // The catalogue's own files in the mirror: the catalogue and its SHA-256 list, and in a build
 // with catalogue keys the signed index and its signature, all as this run accepted them.
 // False (with the line that says why) when one cannot be written.
-bool copyCatalogueFiles(const StoreView& view, const std::string& folder) {
-    std::vector<std::string> names = {kCatalogueFileName};
-    const bool keyed = !settings::kCatalogueKeys.empty();
+bool copyCatalogueFiles(const Store& store, const std::string& folder) {
+    std::vector<std::string> names = {StoreCatalogFileName()};
+    const bool keyed = store.catalogueSigned();
     if (keyed) {
         names.insert(names.end(),
                      {kSha256ListFileName, kSignedIndexFileName, kSignedIndexSignatureFileName});
     }
     for (const std::string& name : names) {
         const std::optional<std::string> text =
-            ReadKeptFile(CatalogueSiblingPath(view.catalogPath, name));
+            ReadKeptFile(CatalogueSiblingPath(store.catalogPath(), name));
         if (!text || !ReplaceFileContent(folder + name, *text)) {
             std::string line = "No se pudo copiar «" + name;
             line += "» en el espejo «";
@@ -363,7 +365,7 @@ bool copyCatalogueFiles(const StoreView& view, const std::string& folder) {
     if (!keyed) {
         // Without keys the store keeps no list: the mirror gets it from beside the catalogue.
         try {
-            FetchCatalogue(Sha256ListUrl(settings::catalogUrl()), folder + kSha256ListFileName);
+            FetchCatalogue(Sha256ListUrl(store.catalogUrl()), folder + kSha256ListFileName);
         } catch (const FetchError& error) {
             Say(std::string("El espejo queda sin lista SHA-256: ") + error.what());
         }
@@ -373,7 +375,7 @@ bool copyCatalogueFiles(const StoreView& view, const std::string& folder) {
 
 } // namespace
 
-int DownloadCommand(const InstallRequest& request) {
+int DownloadCommand(Store& store, const InstallRequest& request) {
     std::vector<SelectionEntry> entries;
     if (!readEntries(request, entries)) {
         return kExitUsage;
@@ -386,23 +388,23 @@ int DownloadCommand(const InstallRequest& request) {
         Say("No se pudo crear la carpeta del espejo «" + folder + "».");
         return kExitFailed;
     }
-    const std::unique_ptr<StoreView> view = openView();
-    if (!view) {
+    bool lastGood = false;
+    if (!openStore(store, lastGood)) {
         return kExitNoCatalogue;
     }
     const std::optional<SelectionResolution> resolution =
-        resolveEntries(*view, entries, request.ignoreUnavailable,
+        resolveEntries(store, entries, request.ignoreUnavailable,
                        "Nada se ha copiado. Con --ignore-unavailable se copian las demás.");
     if (!resolution) {
         return kExitUsage;
     }
-    if (!copyCatalogueFiles(*view, folder)) {
+    if (!copyCatalogueFiles(store, folder)) {
         return kExitFailed;
     }
     RunReport run;
     run.command = "download";
-    run.lastGoodCatalogue = view->lastGoodCatalogue;
-    run.applications = DownloadToMirror(entriesOf(resolution->applications), folder,
+    run.lastGoodCatalogue = lastGood;
+    run.applications = DownloadToMirror(store, entriesOf(resolution->applications), folder,
                                         platform::isTerminal(platform::StandardStream::Error));
     return finishRun(run, request.reportFile);
 }

@@ -1,8 +1,10 @@
 // The console program's commands, each given its parsed arguments and returning the
-// program's exit code (cli/exit_codes.h). Human lines go to standard error as they run.
+// program's exit code (cli/exit_codes.h). Each is a client of the program's one store. Human lines
+// go to standard error as they run.
 #pragma once
 
 #include "core/install/install_executor.h"
+#include "core/store/store.h"
 
 #include <chrono>
 #include <string>
@@ -11,7 +13,7 @@
 namespace quenvo::cli {
 
 // "list [--json]": every offered application with its state; the JSON on standard output.
-int ListCommand(bool json);
+int ListCommand(Store& store, bool json);
 
 struct InstallRequest {
     // A selection file; empty when `files` names the applications.
@@ -33,20 +35,20 @@ struct InstallRequest {
 
 // "install": downloads, verifies and installs the selection's applications without a
 // question, then reconciles.
-int InstallCommand(const InstallRequest& request);
+int InstallCommand(Store& store, const InstallRequest& request);
 
 // "upgrade --all": installs every application the store would offer as an update; those
 // that are current, skipped or held are reported as such.
-int UpgradeCommand(const std::string& reportFile, const std::string& source,
+int UpgradeCommand(Store& store, const std::string& reportFile, const std::string& source,
                    std::chrono::seconds installerLimit = install::kDefaultInstallerLimit);
 
 // "download --to DIR": fills a mirror with the catalogue, its SHA-256 list (and its signed
 // index, in a build with catalogue keys) and the selection's installers, each verified. Run
 // again, it downloads only what is missing or no longer matches the list. `request.source`
 // names the folder.
-int DownloadCommand(const InstallRequest& request);
+int DownloadCommand(Store& store, const InstallRequest& request);
 
 // "export FILE": a selection of the installed applications of the catalogue.
-int ExportCommand(const std::string& file);
+int ExportCommand(Store& store, const std::string& file);
 
 } // namespace quenvo::cli

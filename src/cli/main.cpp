@@ -6,6 +6,7 @@
 #include "cli/exit_codes.h"
 #include "cli/output.h"
 #include "core/common/failure_text.h"
+#include "core/store/store.h"
 #include "platform/console.h"
 #include "platform/failure_exit.h"
 
@@ -13,8 +14,13 @@ int main(int argc, char* argv[]) {
     // ASCII only: the handler writes bytes, without the console's conversion.
     quenvo::platform::exitOnUncaughtFailure(quenvo::cli::kExitFailed,
                                             "quenvo-cli: error inesperado; la orden se detuvo");
+    // The program's one store: its commands are its clients.
+    quenvo::Store store(quenvo::MachineStorePlace(), quenvo::cli::Say);
     return quenvo::RunCatchingAll(
-        [&] { return quenvo::cli::RunCommandLine(quenvo::platform::programArguments(argc, argv)); },
+        [&] {
+            return quenvo::cli::RunCommandLine(store,
+                                               quenvo::platform::programArguments(argc, argv));
+        },
         [](const std::string& failure) {
             try {
                 quenvo::cli::Say("quenvo-cli: la orden se detuvo por un error: " + failure + ".");

@@ -1,10 +1,8 @@
 #include "cli/pipelined_install.h"
 
 #include "cli/output.h"
-#include "cli/store_view.h"
 #include "core/catalogue/signed_catalogue.h"
 #include "core/catalogue/signed_index.h"
-#include "core/catalogue/store_trust.h"
 #include "core/common/failure_text.h"
 #include "core/common/owner_calls.h"
 #include "core/download/sha256_list.h"
@@ -12,6 +10,7 @@
 #include "core/install/installation_sequence.h"
 #include "core/jobs/download_session.h"
 #include "core/settings.h"
+#include "core/store/store.h"
 #include "platform/desktop_folder.h"
 #include "platform/folders.h"
 #include "platform/sha256.h"
@@ -257,7 +256,8 @@ ApplicationReport reportOf(const TCatalogEntry& entry) {
 
 } // namespace
 
-std::vector<ApplicationReport> DownloadToMirror(const std::vector<TCatalogEntry>& applications,
+std::vector<ApplicationReport> DownloadToMirror(Store& store,
+                                                const std::vector<TCatalogEntry>& applications,
                                                 const std::string& folder, bool progressLines) {
     const Sha256List list =
         Sha256List::Parse(ReadKeptFile(folder + kSha256ListFileName).value_or(std::string()));
@@ -285,16 +285,14 @@ std::vector<ApplicationReport> DownloadToMirror(const std::vector<TCatalogEntry>
         FillApplicationJob(jobs.append(), applications[index]);
         fetched.push_back(reports[index]);
     }
-    StoreTrust trust(TrustedCatalogueKeys(), StoreStatePath(), Say);
-    std::int32_t total = 0;
-    std::int32_t completed = 0;
-    std::int32_t installTotal = 0;
+    StoreTrust& trust = store.trust();
+    store.counters().reset();
     PipelineHost host(jobs, fetched, progressLines);
     {
         DownloadSessionOptions sessionOptions;
         sessionOptions.handOverPause = std::chrono::milliseconds(0);
-        DownloadSession session(jobs, {total, completed, installTotal}, host, sessionOptions);
-        session.start({&trust, settings::catalogUrl(), StoreCatalogPath()}, folder);
+        DownloadSession session(jobs, store.counters().download(), host, sessionOptions);
+        session.start({&trust, store.catalogUrl(), store.catalogPath()}, folder);
         host.runUntilHandedOn();
     }
     for (std::size_t i = 0; i < toFetch.size(); ++i) {
@@ -303,7 +301,8 @@ std::vector<ApplicationReport> DownloadToMirror(const std::vector<TCatalogEntry>
     return reports;
 }
 
-std::vector<ApplicationReport> RunPipelined(const std::vector<TCatalogEntry>& applications,
+std::vector<ApplicationReport> RunPipelined(Store& store,
+                                            const std::vector<TCatalogEntry>& applications,
                                             const PipelineOptions& options) {
     std::vector<ApplicationReport> reports;
     JobList jobs;
@@ -337,10 +336,8 @@ std::vector<ApplicationReport> RunPipelined(const std::vector<TCatalogEntry>& ap
         return reports;
     }
     const std::string& downloadFolder = download.path;
-    StoreTrust trust(TrustedCatalogueKeys(), StoreStatePath(), Say);
-    std::int32_t total = 0;
-    std::int32_t completed = 0;
-    std::int32_t installTotal = 0;
+    StoreTrust& trust = store.trust();
+    store.counters().reset();
     PipelineHost host(jobs, reports, options.progressLines);
     {
         Installer installer(
@@ -352,8 +349,8 @@ std::vector<ApplicationReport> RunPipelined(const std::vector<TCatalogEntry>& ap
         sessionOptions.handOverPause = std::chrono::milliseconds(0);
         sessionOptions.mirror =
             options.source.empty() ? settings::installerSource() : options.source;
-        DownloadSession session(jobs, {total, completed, installTotal}, host, sessionOptions);
-        session.start({&trust, settings::catalogUrl(), StoreCatalogPath()}, downloadFolder);
+        DownloadSession session(jobs, store.counters().download(), host, sessionOptions);
+        session.start({&trust, store.catalogUrl(), store.catalogPath()}, downloadFolder);
         host.runUntilHandedOn();
         installer.finish();
     }

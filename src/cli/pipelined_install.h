@@ -9,6 +9,7 @@
 #include "core/catalogue/catalog_entry.h"
 #include "core/install/install_executor.h"
 #include "core/report/run_report.h"
+#include "core/store/store.h"
 
 #include <vector>
 
@@ -25,8 +26,10 @@ struct PipelineOptions {
     std::chrono::seconds installerLimit = install::kDefaultInstallerLimit;
 };
 
-// Downloads, verifies and installs `applications`; one report per application, in order.
-std::vector<report::ApplicationReport> RunPipelined(const std::vector<TCatalogEntry>& applications,
+// Downloads, verifies and installs `applications` of `store`, with its trust and counters;
+// one report per application, in order.
+std::vector<report::ApplicationReport> RunPipelined(Store& store,
+                                                    const std::vector<TCatalogEntry>& applications,
                                                     const PipelineOptions& options);
 
 // Downloads `applications` into the mirror `folder` (ending in a separator), verified against
@@ -34,7 +37,7 @@ std::vector<report::ApplicationReport> RunPipelined(const std::vector<TCatalogEn
 // folder vouches for is kept without a request; any other is downloaded (a partial one
 // resumed). Outcome "downloaded" or "failed".
 std::vector<report::ApplicationReport>
-DownloadToMirror(const std::vector<TCatalogEntry>& applications, const std::string& folder,
-                 bool progressLines);
+DownloadToMirror(Store& store, const std::vector<TCatalogEntry>& applications,
+                 const std::string& folder, bool progressLines);
 
 } // namespace quenvo::cli

@@ -1,11 +1,10 @@
 #include "Unit1.h"
 
+#include "Unit2.h"
 #include "app_instalados.h"
-#include "catalogue/catalogue_trust_host.h"
 #include "common/error_box.h"
 #include "common/qt_text.h"
 #include "common/resources.h"
-#include "core/catalogue/catalogue_fetch.h"
 #include "core/catalogue/check_tracking.h"
 #include "core/catalogue/selection_file.h"
 #include "core/catalogue/selection_summary.h"
@@ -35,19 +34,59 @@ TForm1* Form1 = nullptr;
 TForm2* Form2 = nullptr;
 TForm_app_instalados* Form_app_instalados = nullptr;
 TForm_about* Form_about = nullptr;
-std::string DownloadFolder;
-std::string PortableProgramsFolder;
-std::string UnsafeFolderError;
-std::string StoreVersion;
-std::string CatalogFileName;
-std::string CatalogUrl;
-bool FirstActivation = true;
-CatalogueWalkState CatalogueWalk;
-std::string CopySourcePath;
-std::string CopyTargetPath;
 
-TForm1::TForm1(QWidget* parent)
-    : QMainWindow(parent), ui_(std::make_unique<Ui::TForm1>()), model_(new CatalogTreeModel(this)) {
+Store& WindowStore() {
+    if (Form1 != nullptr) {
+        return Form1->store();
+    }
+    if (Form2 != nullptr) {
+        return Form2->store();
+    }
+    // A fault of the program: the design's names are read only while a window shows.
+    throw std::logic_error("Ninguna ventana muestra la tienda.");
+}
+
+std::string& DownloadFolder() {
+    return WindowStore().folders().downloadFolder;
+}
+
+std::string& PortableProgramsFolder() {
+    return WindowStore().folders().portableProgramsFolder;
+}
+
+std::string& UnsafeFolderError() {
+    return WindowStore().folders().unsafeError;
+}
+
+std::string StoreVersion() {
+    // The design's text; the build holds it to the project's version.
+    constexpr std::string_view kStoreVersion = "1.2";
+    static_assert(kStoreVersion == QUENVO_VERSION, "StoreVersion differs from the project's");
+    return std::string(kStoreVersion);
+}
+
+std::string CatalogFileName() {
+    return StoreCatalogFileName();
+}
+
+std::string& CatalogUrl() {
+    return WindowStore().catalogUrl();
+}
+
+bool& FirstActivation() {
+    if (Form1 == nullptr) {
+        throw std::logic_error("No hay ventana principal.");
+    }
+    return Form1->firstActivation();
+}
+
+CatalogueWalkState& CatalogueWalk() {
+    return WindowStore().catalogueWalk();
+}
+
+TForm1::TForm1(Store& store, QWidget* parent)
+    : QMainWindow(parent), store_(store), ui_(std::make_unique<Ui::TForm1>()),
+      model_(new CatalogTreeModel(store, this)) {
     EnsureResources();
     ui_->setupUi(this);
     applyDesign();
@@ -58,7 +97,6 @@ TForm1::TForm1(QWidget* parent)
     connectTreeView();
     makePopupMenu();
     connectCommands();
-    FirstActivation = true;
     try {
         FormCreate();
     } catch (const std::exception& error) {
@@ -123,43 +161,34 @@ void TForm1::connectTreeView() {
     });
 }
 
-std::string TForm1::CatalogFilePath() {
-    return platform::programFolder() + CatalogFileName;
-}
-
 void TForm1::FormCreate() {
-    // The design's text; the build holds it to the project's version.
-    constexpr std::string_view kStoreVersion = "1.2";
-    static_assert(kStoreVersion == QUENVO_VERSION, "StoreVersion differs from the project's");
-    StoreVersion = std::string(kStoreVersion);
-    CatalogFileName = "bdzal12.json";
-    CatalogUrl = settings::catalogUrl();
-    CatalogueWalk.ValueCounter = 0;
+    store_.catalogueWalk().ValueCounter = 0;
     // Nothing is made in a prefix that is not the user's, or whose drive C leads elsewhere;
     // the run lock refuses it again before any installation.
     if (const std::string problem = platform::winePrefixProblem(); !problem.empty()) {
         throw std::runtime_error(platform::winePrefixRefusalLine(problem));
     }
+    RunFolders& folders = store_.folders();
     const platform::PreparedFolder download =
         platform::prepareDownloadFolder(platform::temporaryFolder());
-    DownloadFolder = download.path;
+    folders.downloadFolder = download.path;
     const platform::PreparedFolder portables = platform::preparePortableProgramsFolder();
-    PortableProgramsFolder =
+    folders.portableProgramsFolder =
         portables.usable() ? portables.path : platform::portableProgramsFolder();
-    UnsafeFolderError = !download.error.empty() ? download.error : portables.error;
-    if (UnsafeFolderError.empty()) {
-        UnsafeFolderError = platform::prepareStoreDataFolder().error;
+    folders.unsafeError = !download.error.empty() ? download.error : portables.error;
+    if (folders.unsafeError.empty()) {
+        folders.unsafeError = platform::prepareStoreDataFolder().error;
     }
-    if (!UnsafeFolderError.empty()) {
+    if (!folders.unsafeError.empty()) {
         // The catalogue still loads and can be browsed; installing is refused at the hand-off.
-        ShowErrorBox(nullptr, std::runtime_error(UnsafeFolderError));
+        ShowErrorBox(nullptr, std::runtime_error(folders.unsafeError));
     }
-    FetchStoreCatalogue(CatalogUrl, CatalogFilePath());
+    store_.fetch();
 }
 
 void TForm1::CreateChildWindows() {
     if (Form_app_instalados == nullptr) {
-        Form_app_instalados = new TForm_app_instalados(this);
+        Form_app_instalados = new TForm_app_instalados(store_, this);
     }
     if (Form_about == nullptr) {
         Form_about = new TForm_about(this);
@@ -187,16 +216,16 @@ void TForm1::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     // A desktop without a window manager never activates a new window by itself; ask
     // for it, so that the first activation (and with it the catalogue) still comes.
-    if (FirstActivation) {
+    if (firstActivation_) {
         QTimer::singleShot(0, this, [this] { activateWindow(); });
     }
 }
 
 void TForm1::FormActivate() {
-    if (!FirstActivation) {
+    if (!firstActivation_) {
         return;
     }
-    FirstActivation = false;
+    firstActivation_ = false;
     // Runs after the activation has been delivered, so the window is up while it loads.
     QTimer::singleShot(0, this, [this] { RefreshCatalogue(); });
 }
@@ -206,8 +235,7 @@ void TForm1::RefreshCatalogue() {
         ui_->Label3->setText(QStringLiteral("Lista de Programas Cargado !"));
         ui_->Label3->adjustSize();
         layoutAnchoredControls();
-        LoadCatalogue(catalogue(), CatalogueWalk, CatalogueToLoad(CatalogFilePath()));
-        HideFirstCategory(catalogue());
+        store_.load();
         Delay(500);
         MarkInstalled();
         catalogue().refresh();
@@ -218,8 +246,8 @@ void TForm1::RefreshCatalogue() {
 }
 
 void TForm1::FormCloseQuery(bool& canClose) {
-    if (!DownloadFolder.empty()) {
-        platform::removeDownloadFolder(DownloadFolder);
+    if (!store_.folders().downloadFolder.empty()) {
+        platform::removeDownloadFolder(store_.folders().downloadFolder);
     }
     canClose = true;
 }
@@ -482,7 +510,7 @@ void TForm1::MenuItem6Click() {
 }
 
 void TForm1::MenuItem7Click() {
-    SelectUpdates(catalogue(), model_->updateOffers());
+    SelectUpdates(catalogue(), store_.offers());
     try {
         UpdateSelectionSummary();
     } catch (const std::exception& error) {
@@ -550,7 +578,7 @@ void TForm1::MenuItem12Click() {
 }
 
 void TForm1::showUpdateCount() {
-    const int count = CountShownUpdates(model_->updateOffers());
+    const int count = CountShownUpdates(store_.offers());
     ui_->MenuItem7->setText(QStringLiteral("Seleccionar actualizaciones (%1)").arg(count));
     ui_->MenuItem7->setEnabled(count > 0);
 }

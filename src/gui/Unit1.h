@@ -6,6 +6,7 @@
 #include "common/delay.h"
 #include "core/catalogue/catalogue_loader.h"
 #include "core/inventory/update_offers.h"
+#include "core/store/store.h"
 
 #include <QMainWindow>
 #include <QPersistentModelIndex>
@@ -25,40 +26,48 @@ class TForm2;
 class TForm_app_instalados;
 class TForm_about;
 
-// Unit-level state of the main window's unit.
+// The windows of the main window's unit.
 extern TForm1* Form1;
 extern TForm2* Form2;
 extern TForm_app_instalados* Form_app_instalados;
 extern TForm_about* Form_about;
-extern std::string DownloadFolder;
-extern std::string PortableProgramsFolder;
+
+// The store that the windows show: Form1's, else Form2's (the same one in the program).
+Store& WindowStore();
+
+// The design's unit-level names of the main window's unit, each a thin accessor onto the
+// store that the windows show or onto the main window.
+std::string& DownloadFolder();
+std::string& PortableProgramsFolder();
 // Why the working folders may not be used (a folder that others may change), in Spanish;
 // empty when they may. Nothing is installed while it is set.
-extern std::string UnsafeFolderError;
-extern std::string StoreVersion;
-extern std::string CatalogFileName;
-extern std::string CatalogUrl;
-extern bool FirstActivation;
+std::string& UnsafeFolderError();
+// The store's own version, "1.2".
+std::string StoreVersion();
+std::string CatalogFileName();
+std::string& CatalogUrl();
+// Until the main window's first activation has started the catalogue's load.
+bool& FirstActivation();
 // CurrentCategoryNode, CurrentEntry and ValueCounter of the catalogue walk.
-extern CatalogueWalkState CatalogueWalk;
-// Source and target of the copy that places a portable program (UTF-8).
-extern std::string CopySourcePath;
-extern std::string CopyTargetPath;
+CatalogueWalkState& CatalogueWalk();
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
   public:
-    explicit TForm1(QWidget* parent = nullptr);
+    // The window of `store`, which outlives it.
+    explicit TForm1(Store& store, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    CatalogTree& catalogue() { return model_->tree(); }
+    Store& store() { return store_; }
+    CatalogTree& catalogue() { return store_.catalogue(); }
     CatalogTreeModel& catalogueModel() { return *model_; }
     Ui::TForm1& ui() { return *ui_; }
 
     // The catalogue load sequence: load, hide the first category, pause, reconcile.
     void RefreshCatalogue();
     // The path of the catalogue file beside the program.
-    static std::string CatalogFilePath();
+    std::string CatalogFilePath() const { return store_.catalogPath(); }
+    bool& firstActivation() { return firstActivation_; }
 
     // "Instalar Aplicaciones": turns the ticked, shown applications into jobs of the
     // installer window and starts their downloads (Unit1_handoff.cpp).
@@ -132,8 +141,10 @@ class TForm1 : public QMainWindow {
     void showUpdateCount();
     void chooseForPopupApplication(UpdateChoice choice);
 
+    Store& store_;
     std::unique_ptr<Ui::TForm1> ui_;
     CatalogTreeModel* model_;
+    bool firstActivation_ = true;
     QMenu* popupMenu1_ = nullptr;
     // The application the pop-up menu was opened for; invalid once the tree is rebuilt.
     QPersistentModelIndex popupApplication_;

@@ -11,14 +11,11 @@ namespace quenvo {
 void TForm1::BitBtn5Click() {
     // A download or portable-programs folder that others may change would let them swap
     // what an elevated run installs: nothing starts.
-    if (!UnsafeFolderError.empty()) {
-        ShowErrorBox(this, std::runtime_error(UnsafeFolderError));
+    if (!store_.folders().unsafeError.empty()) {
+        ShowErrorBox(this, std::runtime_error(store_.folders().unsafeError));
         return;
     }
-    TotalDownloads = 0;
-    CompletedDownloads = 0;
-    InstallTotal = 0;
-    InstallCount = 0;
+    store_.counters().reset();
     if (Form2 != nullptr) {
         Form2->ClearJobs();
         for (const CatalogNode* node : ChosenApplications(catalogue())) {

@@ -1,7 +1,6 @@
 #include "Unit2.h"
 
 #include "Unit1.h"
-#include "catalogue/catalogue_trust_host.h"
 #include "common/delay.h"
 #include "common/gui_thread.h"
 #include "common/qt_text.h"
@@ -29,10 +28,21 @@
 
 namespace quenvo {
 
-std::int32_t TotalDownloads = 0;
-std::int32_t CompletedDownloads = 0;
-std::int32_t InstallTotal = 0;
-std::int32_t InstallCount = 0;
+std::int32_t& TotalDownloads() {
+    return WindowStore().counters().TotalDownloads;
+}
+
+std::int32_t& CompletedDownloads() {
+    return WindowStore().counters().CompletedDownloads;
+}
+
+std::int32_t& InstallTotal() {
+    return WindowStore().counters().InstallTotal;
+}
+
+std::int32_t& InstallCount() {
+    return WindowStore().counters().InstallCount;
+}
 
 namespace {
 
@@ -40,11 +50,11 @@ constexpr int kJobColumnWidths[] = {250, 100, 100, 180};
 
 } // namespace
 
-TForm2::TForm2(QWidget* owner, InstallerWindowOptions options)
-    : QWidget(owner), ui_(std::make_unique<Ui::TForm2>()), jobs_(new JobListModel(this)),
-      popupMenu1_(new QMenu(this)), runProgressTimer_(new QTimer(this)),
-      options_(std::move(options)),
-      session_(jobs_->jobs(), {TotalDownloads, CompletedDownloads, InstallTotal}, *this,
+TForm2::TForm2(Store& store, QWidget* owner, InstallerWindowOptions options)
+    : QWidget(owner), store_(store), ui_(std::make_unique<Ui::TForm2>()),
+      jobs_(new JobListModel(this)), popupMenu1_(new QMenu(this)),
+      runProgressTimer_(new QTimer(this)), options_(std::move(options)),
+      session_(jobs_->jobs(), store.counters().download(), *this,
                {options_.handOverPause, options_.closeWait, options_.downloadRetry,
                 settings::installerSource()}) {
     // An owned window is still a window of its own, with its own taskbar button.
@@ -178,7 +188,8 @@ void TForm2::StartDownloads() {
     if (!TakeRunLock()) {
         return;
     }
-    session_.start({&StoreCatalogueTrust(), CatalogUrl, TForm1::CatalogFilePath()}, DownloadFolder);
+    session_.start({&store_.trust(), store_.catalogUrl(), store_.catalogPath()},
+                   store_.folders().downloadFolder);
 }
 
 bool TForm2::TakeRunLock() {
@@ -239,7 +250,9 @@ void TForm2::startInstallation() {
     // The installations hold the run lock until their last step; then another run may begin.
     std::shared_ptr<platform::RunLock> lock = std::move(runLock_);
     const install::InstallPauses pauses = options_.installPauses;
-    platform::startThread([pauses, lock] { InstallAll(pauses); }, platform::kWorkerStackSize);
+    Store& store = store_;
+    platform::startThread([&store, pauses, lock] { InstallAll(store, pauses); },
+                          platform::kWorkerStackSize);
 }
 
 void TForm2::releaseWaitingWorkers() {

@@ -8,6 +8,7 @@
 #include "core/download/retry_policy.h"
 #include "core/install/installation_sequence.h"
 #include "core/jobs/download_session.h"
+#include "core/store/store.h"
 #include "jobs/job_list_model.h"
 #include "platform/run_lock.h"
 #include "platform/taskbar.h"
@@ -31,11 +32,12 @@ namespace quenvo {
 
 class TDownload;
 
-// Counters of the download run and of the installation.
-extern std::int32_t TotalDownloads;
-extern std::int32_t CompletedDownloads;
-extern std::int32_t InstallTotal;
-extern std::int32_t InstallCount;
+// The design's counters of the download run and of the installation: thin accessors onto
+// the run's counters of the store that the windows show.
+std::int32_t& TotalDownloads();
+std::int32_t& CompletedDownloads();
+std::int32_t& InstallTotal();
+std::int32_t& InstallCount();
 
 // The installer window's fixed waits and what its hand-over starts.
 struct InstallerWindowOptions {
@@ -60,9 +62,11 @@ struct InstallerWindowOptions {
 class TForm2 : public QWidget, private DownloadSessionHost {
     Q_OBJECT
   public:
-    explicit TForm2(QWidget* owner = nullptr, InstallerWindowOptions options = {});
+    // The installer window of `store`, which outlives it; its run writes the store's counters.
+    explicit TForm2(Store& store, QWidget* owner = nullptr, InstallerWindowOptions options = {});
     ~TForm2() override;
 
+    Store& store() { return store_; }
     Ui::TForm2& ui() { return *ui_; }
     const InstallerWindowOptions& options() const { return options_; }
     QMenu* PopupMenu1() const { return popupMenu1_; }
@@ -119,6 +123,7 @@ class TForm2 : public QWidget, private DownloadSessionHost {
     std::vector<TInstallJob*> SelectedJobs();
     void VDTContextMenu(const QPoint& position);
 
+    Store& store_;
     std::unique_ptr<Ui::TForm2> ui_;
     JobListModel* jobs_;
     QMenu* popupMenu1_;

@@ -28,8 +28,18 @@ void ShowMessage(QWidget* parent, const QString& message) {
 
 } // namespace
 
-TForm_app_instalados::TForm_app_instalados(QWidget* owner)
-    : QWidget(owner), ui_(std::make_unique<Ui::TForm_app_instalados>()) {
+void ScanInventory(Store& store) {
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const NameOrder byName = [&collator](const std::string& a, const std::string& b) {
+        return collator.compare(ToQString(a), ToQString(b)) < 0;
+    };
+    const std::unique_ptr<platform::RegistryReader> registry = platform::createRegistryReader();
+    store.scanInventory(*registry, byName);
+}
+
+TForm_app_instalados::TForm_app_instalados(Store& store, QWidget* owner)
+    : QWidget(owner), store_(store), ui_(std::make_unique<Ui::TForm_app_instalados>()) {
     // An owned window is still a window of its own, not a child widget.
     setWindowFlag(Qt::Window);
     ui_->setupUi(this);
@@ -51,20 +61,17 @@ TForm_app_instalados::TForm_app_instalados(QWidget* owner)
 TForm_app_instalados::~TForm_app_instalados() = default;
 
 void TForm_app_instalados::FormCreate() {
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    const NameOrder byName = [&collator](const std::string& a, const std::string& b) {
-        return collator.compare(ToQString(a), ToQString(b)) < 0;
-    };
-    std::vector<TInstalledProgram> rows;
-    const std::unique_ptr<platform::RegistryReader> registry = platform::createRegistryReader();
+    RefreshInventory();
+}
+
+void TForm_app_instalados::RefreshInventory() {
     try {
-        BuildInventory(rows, *registry, byName);
+        ScanInventory(store_);
     } catch (...) {
-        fillList(rows);
+        fillList(store_.inventory());
         throw;
     }
-    fillList(rows);
+    fillList(store_.inventory());
     ui_->Label1->setText(QStringLiteral("Programas instalados: ") +
                          QString::number(ui_->lwInst->topLevelItemCount()));
 }

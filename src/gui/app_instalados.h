@@ -1,9 +1,10 @@
-// The installed-programs window: the inventory of the registry's uninstall entries in
-// lwInst, its count and a search by name. Its list is the store's only copy of the
-// inventory; the reconciliation reads it. Everything here runs on the GUI thread.
+// The installed-programs window: the store's inventory of the registry's uninstall entries
+// shown in lwInst, its count and a search by name. The inventory itself is the store's; the
+// reconciliation reads it there. Everything here runs on the GUI thread.
 #pragma once
 
 #include "core/inventory/installed_program.h"
+#include "core/store/store.h"
 
 #include <QWidget>
 #include <memory>
@@ -16,13 +17,22 @@ class TForm_app_instalados;
 
 namespace quenvo {
 
+// Reads the registry's uninstall entries into the store's inventory, sorted by name with the
+// user's collation. Raises the error of the scan, with the rows read before it kept.
+void ScanInventory(Store& store);
+
 class TForm_app_instalados : public QWidget {
     Q_OBJECT
   public:
-    // Builds the inventory from the registry. An error of the build is shown in the
-    // standard error box; the window is made all the same with the rows read before it.
-    explicit TForm_app_instalados(QWidget* owner = nullptr);
+    // Builds the store's inventory from the registry and shows it. An error of the build is
+    // shown in the standard error box; the window is made all the same with the rows read
+    // before it.
+    explicit TForm_app_instalados(Store& store, QWidget* owner = nullptr);
     ~TForm_app_instalados() override;
+
+    // Reads the registry again into the store's inventory and shows it. Raises the error of
+    // the scan, with the rows read before it shown.
+    void RefreshInventory();
 
     Ui::TForm_app_instalados& ui() { return *ui_; }
 
@@ -42,6 +52,7 @@ class TForm_app_instalados : public QWidget {
     void FormCreate();
     void fillList(const std::vector<TInstalledProgram>& rows);
 
+    Store& store_;
     std::unique_ptr<Ui::TForm_app_instalados> ui_;
 };
 

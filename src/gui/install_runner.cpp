@@ -3,7 +3,6 @@
 #include "Unit1.h"
 #include "Unit2.h"
 #include "app_instalados.h"
-#include "catalogue/catalogue_trust_host.h"
 #include "common/error_box.h"
 #include "common/gui_thread.h"
 #include "common/qt_text.h"
@@ -24,17 +23,19 @@ namespace quenvo {
 namespace {
 
 // The installation sequence's host: each call runs on the GUI thread against Form1, Form2
-// and the unit-level state, while the sequence's thread waits.
+// and the store, while the sequence's thread waits.
 class GuiInstallationHost final : public install::InstallationHost {
   public:
+    explicit GuiInstallationHost(Store& store) : store_(store) {}
+
     std::optional<install::InstallationSnapshot> snapshot() override {
         install::InstallationSnapshot taken;
         if (!RunOnGuiThread([&] {
-                taken.folders.downloadFolder = DownloadFolder;
-                taken.folders.portableProgramsFolder = PortableProgramsFolder;
+                taken.folders.downloadFolder = store_.folders().downloadFolder;
+                taken.folders.portableProgramsFolder = store_.folders().portableProgramsFolder;
                 taken.folders.separator = platform::pathSeparator();
-                taken.installCount = InstallCount;
-                taken.installTotal = InstallTotal;
+                taken.installCount = store_.counters().InstallCount;
+                taken.installTotal = store_.counters().InstallTotal;
                 for (const auto& job : Form2->jobs()) {
                     taken.jobs.push_back({{job->FileName, job->InstallKind, job->InstallArgs},
                                           IsDownloadDone(*job),
@@ -48,12 +49,8 @@ class GuiInstallationHost final : public install::InstallationHost {
 
     bool beginJob(const install::JobStart& start) override {
         return RunOnGuiThread([&] {
-            InstallCount = start.installCount;
+            store_.counters().InstallCount = start.installCount;
             Form2->SetProgressLine(QString::fromStdString(start.line));
-            if (start.copy) {
-                CopySourcePath = start.copy->source;
-                CopyTargetPath = start.copy->target;
-            }
             setStatus(start.job, start.status);
         });
     }
@@ -88,14 +85,12 @@ class GuiInstallationHost final : public install::InstallationHost {
     }
 
     bool reloadCatalogue() override {
-        return RunOnGuiThread([] {
+        return RunOnGuiThread([this] {
             if (Form1 == nullptr) {
                 return;
             }
             try {
-                LoadCatalogue(Form1->catalogue(), CatalogueWalk,
-                              CatalogueToLoad(TForm1::CatalogFilePath()));
-                HideFirstCategory(Form1->catalogue());
+                store_.load();
             } catch (const std::exception& error) {
                 ShowErrorBox(Form2, error);
             }
@@ -103,19 +98,27 @@ class GuiInstallationHost final : public install::InstallationHost {
     }
 
     bool reconcileInstalled() override {
-        return RunOnGuiThread([] {
+        return RunOnGuiThread([this] {
             if (Form1 == nullptr) {
                 return;
             }
-            // The new window reads the registry afresh; the old one stays with its owner.
-            Form_app_instalados = new TForm_app_instalados(Form1);
+            // The registry is read afresh into the store; the inventory window shows it.
+            try {
+                if (Form_app_instalados != nullptr) {
+                    Form_app_instalados->RefreshInventory();
+                } else {
+                    ScanInventory(store_);
+                }
+            } catch (const std::exception& error) {
+                ShowErrorBox(nullptr, error);
+            }
             try {
                 MarkInstalled();
             } catch (const std::exception& error) {
                 ShowErrorBox(Form2, error);
             }
-            Form1->catalogue().refresh();
-            LogRunInstallCheck(CheckRunInstallations(Form1->catalogue(), Form2->jobs()));
+            store_.catalogue().refresh();
+            LogRunInstallCheck(CheckRunInstallations(store_.catalogue(), Form2->jobs()));
         });
     }
 
@@ -124,6 +127,8 @@ class GuiInstallationHost final : public install::InstallationHost {
     }
 
   private:
+    Store& store_;
+
     static void setStatus(std::size_t index, const std::string& status) {
         JobList& jobs = Form2->jobs();
         if (index < jobs.size()) {
@@ -150,23 +155,25 @@ class GuiInstallationHost final : public install::InstallationHost {
 
 } // namespace
 
-void InstallAll(const install::InstallPauses& pauses) {
+void InstallAll(Store& store, const install::InstallPauses& pauses) {
     const settings::InstallerLimitSetting limit =
         settings::installerLimit(install::kDefaultInstallerLimit);
     if (!limit.problem.empty()) {
         LogLine(limit.problem);
     }
-    InstallAll(StoreInstallOperations(
+    InstallAll(store,
+               store.trust().installOperations(
                    install::SystemInstallOperations(&platform::desktopFolder, limit.limit)),
                pauses);
 }
 
-void InstallAll(install::InstallOperations operations, const install::InstallPauses& pauses) {
+void InstallAll(Store& store, install::InstallOperations operations,
+                const install::InstallPauses& pauses) {
     // The body of the runner's thread: nothing may leave it, or the whole program ends. A
     // job's own failure is its "ERROR" already (InstallPlanned); what is left here is the
     // sequence's own steps, whose failure ends the installations with a message.
     try {
-        GuiInstallationHost host;
+        GuiInstallationHost host(store);
         install::InstallationSequence sequence(host, std::move(operations), pauses);
         sequence.run();
     } catch (...) {

@@ -8,9 +8,14 @@
 
 namespace quenvo {
 
-void InstallAll(const install::InstallPauses& pauses = {});
+class Store;
+
+// Installs the downloaded jobs of Form2, a window of `store`, with the run's folders and
+// counters of `store`.
+void InstallAll(Store& store, const install::InstallPauses& pauses = {});
 // The same with the machine operations given: the store's own are the system's behind the
 // run's trust check.
-void InstallAll(install::InstallOperations operations, const install::InstallPauses& pauses);
+void InstallAll(Store& store, install::InstallOperations operations,
+                const install::InstallPauses& pauses);
 
 } // namespace quenvo

@@ -13,20 +13,11 @@ namespace quenvo {
 
 class CatalogTree;
 class CatalogNode;
-class TForm_app_instalados;
 
-// Marks the catalogue's applications found in the inventory of `inventory` (none when
-// null) and fills every application's download size. Raises the invalid-integer error
-// of a bad size.
-void MarkInstalled(CatalogTree& tree, const TForm_app_instalados* inventory);
-// The same for Form1's catalogue and Form_app_instalados, followed by ReviewUpdates.
+// Marks the applications of Form1's catalogue found in its store's inventory and fills
+// every application's download size, then runs ReviewUpdates. Raises the invalid-integer
+// error of a bad size.
 void MarkInstalled();
-
-// The store's state file: "state.json" in its data folder; empty when the system names no
-// such folder.
-std::string StoreStatePath();
-// Tests keep the state file in their own sandbox; an empty path restores the real one.
-void SetStoreStatePathForTesting(const std::string& path);
 
 // Tells the user about the state file (its damage, a catalogue serial not saved) in a
 // warning box over the window they are looking at.

@@ -11,9 +11,6 @@ char pathSeparator();
 
 // The folder of the running program file, ending with the separator.
 std::string programFolder();
-// Tests run many stores side by side: each may point the program folder at its own
-// sandbox. An empty path restores the real folder.
-void setProgramFolderForTesting(const std::string& path);
 
 // The value of the environment variable named "temp" in any letter case. On POSIX
 // systems, where that variable is rarely set, TMPDIR and then "/tmp" stand in.

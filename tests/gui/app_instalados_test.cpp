@@ -1,5 +1,6 @@
 #include "app_instalados.h"
 #include "support/qt/dialogs.h"
+#include "support/qt/store_surroundings.h"
 #include "support/sandbox.h"
 #include "ui_app_instalados.h"
 
@@ -42,6 +43,7 @@ class InstalledProgramsWindowTest : public test::SandboxTest {
         return out;
     }
     test::ScopedEnv prefix{"WINEPREFIX", sandbox.path("prefix")};
+    std::unique_ptr<Store> store = test::MakeSandboxStore(sandbox);
 };
 
 TEST_F(InstalledProgramsWindowTest, ListsTheInventoryWithItsCount) {
@@ -49,7 +51,7 @@ TEST_F(InstalledProgramsWindowTest, ListsTheInventoryWithItsCount) {
                        "\"DisplayVersion\"=\"2.1\"\n\"InstallDate\"=\"20240315\"\n"
                        "\"InstallLocation\"=\"C:\\\\Foo\"") +
             entry("a", "\"DisplayName\"=\"Zip Tool\"") + entry("c", "\"DisplayName\"=\"Alpha\""));
-    TForm_app_instalados window;
+    TForm_app_instalados window(*store);
     QTreeWidget* list = window.ui().lwInst;
     ASSERT_EQ(list->columnCount(), 5);
     const std::vector<std::pair<QString, int>> columns = {
@@ -71,6 +73,10 @@ TEST_F(InstalledProgramsWindowTest, ListsTheInventoryWithItsCount) {
     EXPECT_EQ(window.rowVersion(1), "2.1");
     EXPECT_EQ(list->topLevelItem(0)->text(1), "");
     EXPECT_FALSE(window.isVisible());
+    // What the window lists is the store's inventory, kept there as plain data.
+    ASSERT_EQ(store->inventory().size(), 3u);
+    EXPECT_EQ(store->inventory()[1].Name, "foo Viewer");
+    EXPECT_EQ(store->inventory()[1].Version, "2.1");
 }
 
 TEST_F(InstalledProgramsWindowTest, Search) {
@@ -78,7 +84,7 @@ TEST_F(InstalledProgramsWindowTest, Search) {
                        "\"DisplayVersion\"=\"2.1\"\n\"InstallDate\"=\"20240315\"") +
             entry("2", "\"DisplayName\"=\"Photo Viewer\"\n\"DisplayVersion\"=\"9\"") +
             entry("3", "\"DisplayName\"=\"\\x00d1and\\x00fa\""));
-    TForm_app_instalados window;
+    TForm_app_instalados window(*store);
     window.show();
     struct Case {
         QString Searched;
@@ -103,7 +109,7 @@ TEST_F(InstalledProgramsWindowTest, Search) {
 }
 
 TEST_F(InstalledProgramsWindowTest, NoProgramsShowACountOfZero) {
-    TForm_app_instalados window;
+    TForm_app_instalados window(*store);
     EXPECT_EQ(window.ui().Label1->text(), "Programas instalados: 0");
     EXPECT_TRUE(search(window, "a").empty());
 }
@@ -112,7 +118,7 @@ TEST_F(InstalledProgramsWindowTest, AnErrorIsShownAndTheRowsReadBeforeItStay) {
     machine(entry("1", "\"DisplayName\"=\"Zeta\"") + entry("2", "\"DisplayName\"=\"Beta\"") +
             entry("3", "\"DisplayName\"=dword:00000001") + entry("4", "\"DisplayName\"=\"Alpha\""));
     test::DialogAnswerer answerer;
-    TForm_app_instalados window;
+    TForm_app_instalados window(*store);
     ASSERT_EQ(answerer.seen().size(), 1u);
     EXPECT_EQ(answerer.seen()[0].Text, "Invalid registry data type: \"DisplayName\"");
     EXPECT_EQ(names(window), (std::vector<QString>{"Zeta", "Beta"}));

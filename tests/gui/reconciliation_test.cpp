@@ -62,7 +62,6 @@ void addApplication(CatalogTree& tree, CatalogNode* category, const std::string&
 }
 
 TEST(StoreUpdateQuestionTest, OneQuestionPerStoreEntryWithAnotherVersion) {
-    StoreVersion = "1.2";
     struct Case {
         std::vector<std::pair<std::string, std::string>> Entries; // flag1, latest version
         QString Answer;
@@ -102,7 +101,6 @@ TEST(StoreUpdateQuestionTest, OneQuestionPerStoreEntryWithAnotherVersion) {
 }
 
 TEST(StoreUpdateQuestionTest, TheDialogHasNoIconAndCancelIsTheDefault) {
-    StoreVersion = "1.2";
     CatalogTree tree;
     addApplication(tree, tree.addChild(nullptr), "0", "1.3");
     QMessageBox::Icon icon = QMessageBox::Warning;
@@ -129,7 +127,7 @@ class ReconciliationStartupTest : public test::SandboxTest {
                       "\"DisplayName\"=\"Zipper Deluxe\"\n\"DisplayVersion\"=\"4.5\"\n");
     }
     void TearDown() override { delete Form1; }
-    void startStore() { test::StartStore(); }
+    void startStore() { test::StartStore(surroundings.newStore()); }
     const TCatalogEntry& entry(std::size_t category, std::size_t application) {
         return Form1->catalogue().topLevel()[category]->children()[application]->Entry;
     }

@@ -44,7 +44,7 @@ class StartupTest : public test::SandboxTest {
     void SetUp() override { server.body = kCatalogue; }
     void TearDown() override { delete Form1; }
 
-    void startStore() { test::StartStore(); }
+    void startStore() { test::StartStore(surroundings.newStore()); }
     QLabel* label3() { return Form1->ui().Label3; }
 
     test::StoreSurroundings surroundings{sandbox};
@@ -59,16 +59,16 @@ TEST_F(StartupTest, LoadsTheCatalogueWithTheFirstCategoryHidden) {
     EXPECT_EQ(test::ReadFile(sandbox.path("program/bdzal12.json")), kCatalogue);
     // The run's own folder below the shared one: 16 random hex digits.
     const std::string shared = sandbox.path("tmp") + "/filesdw_007/";
-    ASSERT_EQ(DownloadFolder.size(), shared.size() + 17) << DownloadFolder;
-    EXPECT_TRUE(DownloadFolder.starts_with(shared)) << DownloadFolder;
-    EXPECT_EQ(DownloadFolder.find_first_not_of("0123456789abcdef", shared.size()),
-              DownloadFolder.size() - 1)
-        << DownloadFolder;
-    EXPECT_TRUE(DownloadFolder.ends_with("/"));
-    EXPECT_TRUE(fs::is_directory(DownloadFolder));
-    EXPECT_EQ(fs::status(DownloadFolder).permissions() & fs::perms::all, fs::perms::owner_all);
+    ASSERT_EQ(DownloadFolder().size(), shared.size() + 17) << DownloadFolder();
+    EXPECT_TRUE(DownloadFolder().starts_with(shared)) << DownloadFolder();
+    EXPECT_EQ(DownloadFolder().find_first_not_of("0123456789abcdef", shared.size()),
+              DownloadFolder().size() - 1)
+        << DownloadFolder();
+    EXPECT_TRUE(DownloadFolder().ends_with("/"));
+    EXPECT_TRUE(fs::is_directory(DownloadFolder()));
+    EXPECT_EQ(fs::status(DownloadFolder()).permissions() & fs::perms::all, fs::perms::owner_all);
     EXPECT_TRUE(fs::is_directory(sandbox.path("prefix/drive_c/quenvo_portables")));
-    EXPECT_EQ(StoreVersion, "1.2");
+    EXPECT_EQ(StoreVersion(), "1.2");
     EXPECT_NE(Form_app_instalados, nullptr);
     EXPECT_NE(Form_about, nullptr);
 
@@ -216,7 +216,7 @@ TEST_F(StartupTest, ADownloadFolderThatCannotBeUsedIsShownAndNothingIsInstalled)
                                "filesdw_007\xc2\xbb; no se descarga nada.";
     ASSERT_EQ(answerer.seen().size(), 1u);
     EXPECT_EQ(answerer.seen()[0].Text.toStdString(), reason);
-    EXPECT_EQ(DownloadFolder, "");
+    EXPECT_EQ(DownloadFolder(), "");
     EXPECT_EQ(label3()->text(), "Lista de Programas Cargado !");
 
     Form1->ui().BitBtn5->click();
@@ -228,8 +228,8 @@ TEST_F(StartupTest, ADownloadFolderThatCannotBeUsedIsShownAndNothingIsInstalled)
 
 TEST_F(StartupTest, ClosingRemovesTheDownloadFolder) {
     startStore();
-    fs::create_directories(DownloadFolder + "sub");
-    std::ofstream(DownloadFolder + "sub/setup.exe") << "MZ";
+    fs::create_directories(DownloadFolder() + "sub");
+    std::ofstream(DownloadFolder() + "sub/setup.exe") << "MZ";
     Form1->close();
     EXPECT_FALSE(fs::exists(sandbox.path("tmp/filesdw_007")));
     EXPECT_TRUE(fs::exists(sandbox.path("tmp")));

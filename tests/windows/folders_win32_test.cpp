@@ -28,9 +28,6 @@ TEST_F(FoldersWin32Test, FixedFolders) {
     const std::wstring exe(module, length);
     EXPECT_EQ(platform::programFolder(),
               platform::win32::narrow(exe.substr(0, exe.find_last_of(L'\\') + 1)));
-    platform::setProgramFolderForTesting("C:\\sandbox");
-    EXPECT_EQ(platform::programFolder(), "C:\\sandbox\\");
-    platform::setProgramFolderForTesting("");
 }
 
 TEST_F(FoldersWin32Test, TheTempVariableInAnyLetterCase) {

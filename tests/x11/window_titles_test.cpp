@@ -120,8 +120,8 @@ class WindowTitlesTest : public test::SandboxTest {
 
 TEST_F(WindowTitlesTest, EveryTitleReadsExactlyItsDesignText) {
     MessageBoxTitles boxes;
-    test::StartStore();
-    ASSERT_FALSE(FirstActivation);
+    test::StartStore(surroundings.newStore());
+    ASSERT_FALSE(FirstActivation());
     EXPECT_EQ(TitleOnceSettled(*Form1, "Quenvo 1.2 - Instala Aplicaciones Automaticamente"),
               "Quenvo 1.2 - Instala Aplicaciones Automaticamente");
     ASSERT_EQ(boxes.titles().size(), 1u);
@@ -134,14 +134,14 @@ TEST_F(WindowTitlesTest, EveryTitleReadsExactlyItsDesignText) {
     Form_about->show();
     EXPECT_EQ(TitleOnceSettled(*Form_about, "Information"), "Information");
     Form_about->hide();
-    Form2 = new TForm2(nullptr, {.closeWait = std::chrono::milliseconds(0)});
+    Form2 = new TForm2(Form1->store(), nullptr, {.closeWait = std::chrono::milliseconds(0)});
     Form2->show();
     EXPECT_EQ(TitleOnceSettled(*Form2, "Quenvo - Instalando Programas"),
               "Quenvo - Instalando Programas");
 
     // No jobs: the runner goes straight to its closing question, then closes the windows.
     std::thread runner([] {
-        InstallAll({std::chrono::milliseconds(10), std::chrono::milliseconds(10)});
+        InstallAll(Form2->store(), {std::chrono::milliseconds(10), std::chrono::milliseconds(10)});
     });
     for (int i = 0; i < 1000 && !ApplicationTerminating(); ++i) {
         QTest::qWait(20);

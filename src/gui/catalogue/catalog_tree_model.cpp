@@ -8,12 +8,13 @@
 
 namespace quenvo {
 
-CatalogTreeModel::CatalogTreeModel(QObject* parent) : QAbstractItemModel(parent) {
-    tree_.setListener(this);
+CatalogTreeModel::CatalogTreeModel(Store& store, QObject* parent)
+    : QAbstractItemModel(parent), store_(store) {
+    tree().setListener(this);
 }
 
 CatalogTreeModel::~CatalogTreeModel() {
-    tree_.setListener(nullptr);
+    tree().setListener(nullptr);
 }
 
 CatalogNode* CatalogTreeModel::nodeOf(const QModelIndex& index) {
@@ -25,8 +26,7 @@ const QColor& CatalogTreeModel::updateColor() {
     return color;
 }
 
-void CatalogTreeModel::setUpdateOffers(UpdateOffers offers) {
-    offers_ = std::move(offers);
+void CatalogTreeModel::showUpdateOffers() {
     emit allRowsChanged();
     emit updateOffersChanged();
 }
@@ -40,7 +40,7 @@ QModelIndex CatalogTreeModel::index(int row, int column, const QModelIndex& pare
         return {};
     }
     const CatalogNode* parentNode = nodeOf(parent);
-    const auto& siblings = parentNode != nullptr ? parentNode->children() : tree_.topLevel();
+    const auto& siblings = parentNode != nullptr ? parentNode->children() : tree().topLevel();
     if (static_cast<std::size_t>(row) >= siblings.size()) {
         return {};
     }
@@ -60,7 +60,7 @@ int CatalogTreeModel::rowCount(const QModelIndex& parent) const {
         return 0;
     }
     const CatalogNode* node = nodeOf(parent);
-    return static_cast<int>(node != nullptr ? node->children().size() : tree_.topLevel().size());
+    return static_cast<int>(node != nullptr ? node->children().size() : tree().topLevel().size());
 }
 
 int CatalogTreeModel::columnCount(const QModelIndex&) const {
@@ -109,7 +109,7 @@ QVariant CatalogTreeModel::data(const QModelIndex& index, int role) const {
         }
         return {};
     case Qt::ToolTipRole:
-        if (const auto found = offers_.find(node); found != offers_.end()) {
+        if (const auto found = updateOffers().find(node); found != updateOffers().end()) {
             return QString::fromStdString(found->second.note);
         }
         return {};
@@ -139,7 +139,7 @@ QVariant CatalogTreeModel::headerData(int section, Qt::Orientation orientation, 
 }
 
 bool CatalogTreeModel::showsAvailableUpdate(const CatalogNode& node, int column) const {
-    return column == kLatestVersionColumn && IsUpdateAvailable(offers_, node);
+    return column == kLatestVersionColumn && IsUpdateAvailable(updateOffers(), node);
 }
 
 Qt::ItemFlags CatalogTreeModel::flags(const QModelIndex& index) const {
@@ -152,7 +152,7 @@ Qt::ItemFlags CatalogTreeModel::flags(const QModelIndex& index) const {
 void CatalogTreeModel::structureAboutToChange() {
     beginResetModel();
     // The offers point at the nodes that are about to go.
-    offers_.clear();
+    store_.dropOffers();
     offersDropped_ = true;
 }
 

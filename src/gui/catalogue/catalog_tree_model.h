@@ -1,12 +1,13 @@
 // The item model that shows the catalogue tree store in VST: field i of a node's record
 // in column i, and the node's check state. Hidden and expanded state live in the store;
-// the model tells the view when they change. It also holds the update offers of the last
-// reconciliation: an available update draws "Ultima Version" in bold dark orange, and every
-// assessed application explains its state in its tooltip.
+// the model tells the view when they change. It also shows the store's update offers of the
+// last reconciliation: an available update draws "Ultima Version" in bold dark orange, and
+// every assessed application explains its state in its tooltip.
 #pragma once
 
 #include "core/catalogue/catalog_tree.h"
 #include "core/inventory/update_offers.h"
+#include "core/store/store.h"
 
 #include <QAbstractItemModel>
 #include <QColor>
@@ -16,18 +17,20 @@ namespace quenvo {
 class CatalogTreeModel : public QAbstractItemModel, private CatalogTree::Listener {
     Q_OBJECT
   public:
-    explicit CatalogTreeModel(QObject* parent = nullptr);
+    // The model of the catalogue of `store`, which outlives it.
+    explicit CatalogTreeModel(Store& store, QObject* parent = nullptr);
     ~CatalogTreeModel() override;
 
-    CatalogTree& tree() { return tree_; }
-    const CatalogTree& tree() const { return tree_; }
+    CatalogTree& tree() { return store_.catalogue(); }
+    const CatalogTree& tree() const { return store_.catalogue(); }
 
     // The colour of "Ultima Version" when an update is available.
     static const QColor& updateColor();
 
-    // Replaces the offers; they are dropped whenever the tree is rebuilt.
-    void setUpdateOffers(UpdateOffers offers);
-    const UpdateOffers& updateOffers() const { return offers_; }
+    // The store's offers have changed: shows them. The store drops them whenever the tree is
+    // rebuilt.
+    void showUpdateOffers();
+    const UpdateOffers& updateOffers() const { return store_.offers(); }
 
     QModelIndex indexOf(const CatalogNode& node, int column = 0) const;
     static CatalogNode* nodeOf(const QModelIndex& index);
@@ -63,8 +66,7 @@ class CatalogTreeModel : public QAbstractItemModel, private CatalogTree::Listene
     static constexpr int kLatestVersionColumn = 7;
     bool showsAvailableUpdate(const CatalogNode& node, int column) const;
 
-    CatalogTree tree_;
-    UpdateOffers offers_;
+    Store& store_;
     bool offersDropped_ = false;
 };
 

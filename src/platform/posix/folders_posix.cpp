@@ -81,11 +81,6 @@ std::string downloadParent(const std::string& temporary) {
     return mkdtemp(buffer.data()) != nullptr ? std::string(buffer.data()) : std::string();
 }
 
-std::string& programFolderOverride() {
-    static std::string path;
-    return path;
-}
-
 std::string homeFolder() {
     if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
         return home;
@@ -160,14 +155,7 @@ char pathSeparator() {
     return '/';
 }
 
-void setProgramFolderForTesting(const std::string& path) {
-    programFolderOverride() = path;
-}
-
 std::string programFolder() {
-    if (!programFolderOverride().empty()) {
-        return withSeparator(programFolderOverride());
-    }
     std::error_code error;
     const fs::path exe = fs::read_symlink("/proc/self/exe", error);
     if (error) {

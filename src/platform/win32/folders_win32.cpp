@@ -57,11 +57,6 @@ std::wstring randomHex() {
     return text;
 }
 
-std::string& programFolderOverride() {
-    static std::string path;
-    return path;
-}
-
 // The names in an opened folder, read through its handle, so that what is listed is the
 // folder that was opened and checked; "." and ".." left out.
 bool namesIn(HANDLE folder, const std::wstring& path, std::vector<std::wstring>& names) {
@@ -175,14 +170,7 @@ char pathSeparator() {
     return '\\';
 }
 
-void setProgramFolderForTesting(const std::string& path) {
-    programFolderOverride() = path;
-}
-
 std::string programFolder() {
-    if (!programFolderOverride().empty()) {
-        return withSeparator(programFolderOverride());
-    }
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length =

@@ -101,7 +101,7 @@ class StoreWindowTest : public SandboxTest {
     void TearDown() override { delete Form1; }
 
     void startStore() {
-        StartStore();
+        StartStore(surroundings.newStore());
         QTRY_VERIFY_WITH_TIMEOUT(Form1->ui().VST->model()->rowCount() > 0, 3000);
     }
 

@@ -361,9 +361,9 @@ TEST_F(UpdatesTest, ADamagedStateFileIsWrittenToTheRunLogAsWellAsShown) {
 }
 
 TEST_F(UpdatesTest, AStateFileThatCannotBeWrittenIsWarnedAbout) {
-    startStore();
     const std::string unwritable = sandbox.path("no-such-folder/state.json");
-    SetStoreStatePathForTesting(unwritable);
+    surroundings.setStatePath(unwritable);
+    startStore();
     test::DialogAnswerer answerer;
     choose(editor(), "MenuItem9");
     ASSERT_EQ(answerer.seen().size(), 1u);
@@ -390,11 +390,11 @@ TEST_F(UpdatesTest, AnUpdateThatDoesNotTakeIsNotOfferedAgain) {
     after[3].Version = "118.0.2";
     startStore();
     // The packages, as the downloads leave them in this window's own folder.
-    const std::string downloads = DownloadFolder.substr(sandbox.path().size() + 1);
+    const std::string downloads = DownloadFolder().substr(sandbox.path().size() + 1);
     sandbox.write(downloads + "Editor_setup.exe",
                   SetupProgram(sandbox.path("prefix/system.reg"), after));
     sandbox.write(downloads + "Navegante_setup.exe", "#!/bin/sh\n");
-    Form2 = new TForm2(nullptr, {.closeWait = 0ms});
+    Form2 = new TForm2(Form1->store(), nullptr, {.closeWait = 0ms});
     selectUpdates()->trigger();
     for (const CatalogNode* node : ChosenApplications(Form1->catalogue())) {
         TInstallJob& job = Form2->AddJob();
@@ -406,10 +406,10 @@ TEST_F(UpdatesTest, AnUpdateThatDoesNotTakeIsNotOfferedAgain) {
             MarkDownloadDone(job);
         }
     }
-    InstallTotal = 2;
-    InstallCount = 0;
+    InstallTotal() = 2;
+    InstallCount() = 0;
     test::DialogAnswerer answerer;
-    std::thread runner([] { InstallAll({10ms, 10ms}); });
+    std::thread runner([] { InstallAll(Form2->store(), {10ms, 10ms}); });
     QTRY_VERIFY_WITH_TIMEOUT(ApplicationTerminating(), 20000);
     runner.join();
     ASSERT_EQ(Form2->jobs().size(), 3u);

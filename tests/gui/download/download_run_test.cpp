@@ -9,6 +9,7 @@
 #include "platform/folders.h"
 #include "platform/sha256.h"
 #include "support/download_server.h"
+#include "support/qt/store_surroundings.h"
 #include "support/sandbox.h"
 #include "ui_Unit2.h"
 
@@ -37,10 +38,9 @@ class DownloadRunTest : public test::SandboxTest {
   protected:
     void SetUp() override {
         fs::create_directories(sandbox.path("dl"));
-        DownloadFolder = sandbox.path("dl") + "/";
-        TotalDownloads = CompletedDownloads = InstallTotal = InstallCount = 0;
+        store->folders().downloadFolder = sandbox.path("dl") + "/";
         // No hash list unless a test serves one.
-        CatalogUrl.clear();
+        store->catalogUrl().clear();
         // Retries without waits.
         makeForm(std::vector<std::chrono::milliseconds>(3));
         for (const char* name : {"a.exe", "b.exe", "c.exe"}) {
@@ -51,9 +51,10 @@ class DownloadRunTest : public test::SandboxTest {
     void makeForm(std::vector<std::chrono::milliseconds> retryWaits) {
         delete form;
         // No pause before installing: these tests watch the run, not the pause.
-        form = new TForm2(nullptr, {.handOverPause = std::chrono::milliseconds(0),
-                                    .downloadRetry = {.Waits = std::move(retryWaits)},
-                                    .startInstallation = [this] { ++runnersStarted; }});
+        form = new TForm2(*store, nullptr,
+                          {.handOverPause = std::chrono::milliseconds(0),
+                           .downloadRetry = {.Waits = std::move(retryWaits)},
+                           .startInstallation = [this] { ++runnersStarted; }});
         Form2 = form;
         QObject::connect(form, &TForm2::progressLineChanged,
                          [this](const QString& text) { lines.push_back(text); });
@@ -65,7 +66,6 @@ class DownloadRunTest : public test::SandboxTest {
         server.release();
         QTRY_COMPARE_WITH_TIMEOUT(TDownload::LiveCount(), std::size_t{0}, 5000);
         delete form;
-        CatalogUrl.clear();
     }
 
     TInstallJob& addJob(const std::string& name, const std::string& path, const std::string& file) {
@@ -89,6 +89,8 @@ class DownloadRunTest : public test::SandboxTest {
     // A run of its own: not ending, and no worker of an earlier test reaches this one.
     ApplicationLifetime lifetime;
     test::DownloadServer server;
+    // This run's store: its catalogue and state in the sandbox.
+    std::unique_ptr<Store> store = test::MakeSandboxStore(sandbox);
     TForm2* form = nullptr;
     std::vector<QString> lines;
     int runnersStarted = 0;
@@ -106,14 +108,15 @@ TEST_F(DownloadRunTest, ThreeCompletedDownloadsHandOverOnce) {
     const std::vector<QString> expected = {line(1, 3), line(1, 3), line(2, 3), line(3, 3),
                                            kAllDone};
     EXPECT_EQ(lines, expected);
-    EXPECT_EQ(InstallTotal, 3);
+    EXPECT_EQ(InstallTotal(), 3);
     EXPECT_FALSE(menuItem1()->isEnabled());
     for (std::size_t row = 0; row < 3; ++row) {
         EXPECT_EQ(status(row), "descargada completa");
         EXPECT_EQ(form->jobs().at(row).DownloadDone, "1");
         EXPECT_EQ(form->jobs().at(row).Worker, nullptr);
     }
-    EXPECT_TRUE(test::ReadFile(DownloadFolder + "b.exe") == test::DownloadServer::Body(20000, 'b'));
+    EXPECT_TRUE(test::ReadFile(DownloadFolder() + "b.exe") ==
+                test::DownloadServer::Body(20000, 'b'));
 }
 
 TEST_F(DownloadRunTest, StoppingAStalledJobLetsTheOthersHandOver) {
@@ -121,7 +124,7 @@ TEST_F(DownloadRunTest, StoppingAStalledJobLetsTheOthersHandOver) {
     addJob("B", "/stall/b.exe", "b.exe");
     addJob("C", "/file/c.exe", "c.exe");
     form->StartDownloads();
-    QTRY_COMPARE_WITH_TIMEOUT(CompletedDownloads, 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(CompletedDownloads(), 2, 5000);
     EXPECT_EQ(form->ui().Panel1->text(), line(2, 3));
 
     // The right click selects the row; with a selection the menu may open.
@@ -133,7 +136,7 @@ TEST_F(DownloadRunTest, StoppingAStalledJobLetsTheOthersHandOver) {
     EXPECT_EQ(form->ui().Panel1->text(), line(2, 2));
     // The stalled transfer sends no progress report: the stop itself cancels it.
     QTRY_COMPARE_WITH_TIMEOUT(runnersStarted, 1, 5000);
-    EXPECT_EQ(InstallTotal, 2);
+    EXPECT_EQ(InstallTotal(), 2);
     EXPECT_EQ(status(1), "cancelado");
     EXPECT_EQ(form->jobs().at(1).DownloadDone, "0");
 
@@ -146,12 +149,12 @@ TEST_F(DownloadRunTest, StoppingAStalledJobLetsTheOthersHandOver) {
 
 TEST_F(DownloadRunTest, TerminationsDuringTheHandOverStartOneRunner) {
     // Two workers that end one after the other once the counts already meet.
-    TotalDownloads = CompletedDownloads = 2;
+    TotalDownloads() = CompletedDownloads() = 2;
     for (const char* path : {"/file/a.exe", "/file/b.exe"}) {
         auto* worker =
             new TDownload([](const std::function<void()>& call) { RunOnGuiThread(call); });
         worker->OnTerminate = [this](TDownload& sender) { form->WorkerTerminated(sender); };
-        worker->Download(server.url(path), DownloadFolder + (path + 6));
+        worker->Download(server.url(path), DownloadFolder() + (path + 6));
     }
     QTRY_COMPARE_WITH_TIMEOUT(runnersStarted, 1, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(TDownload::LiveCount(), std::size_t{0}, 3000);
@@ -175,9 +178,9 @@ TEST_F(DownloadRunTest, BadNamesDuplicatesAndFailuresLeaveTheRunVisibly) {
     form->StartDownloads();
     EXPECT_EQ(status(0), "ERROR");
     EXPECT_EQ(status(2), "cancelado");
-    EXPECT_EQ(TotalDownloads, 2);
+    EXPECT_EQ(TotalDownloads(), 2);
     QTRY_COMPARE_WITH_TIMEOUT(runnersStarted, 1, 5000);
-    EXPECT_EQ(InstallTotal, 1);
+    EXPECT_EQ(InstallTotal(), 1);
     EXPECT_EQ(status(1), "descargada completa");
     EXPECT_EQ(status(3), "ERROR");
     const QAbstractItemModel* model = form->ui().VDT->model();
@@ -201,7 +204,7 @@ TEST_F(DownloadRunTest, ProgressShowsRoundedPercentagesAndCancelsStoppedJobs) {
     // The next report finds the job stopped and cancels its worker.
     QTRY_COMPARE_WITH_TIMEOUT(status(0), QStringLiteral("cancelado"), 4000);
     QTRY_COMPARE_WITH_TIMEOUT(TDownload::LiveCount(), std::size_t{0}, 3000);
-    EXPECT_LT(fs::file_size(DownloadFolder + "big.exe"), 200000u);
+    EXPECT_LT(fs::file_size(DownloadFolder() + "big.exe"), 200000u);
 }
 
 std::string sumOf(const std::string& bytes) {
@@ -214,13 +217,13 @@ TEST_F(DownloadRunTest, AFileThatFailsItsSumLeavesTheRunLikeAFailedDownload) {
     const std::string a = test::DownloadServer::Body(20000, 'a');
     const std::string b = test::DownloadServer::Body(20000, 'b');
     server.setFile("bdzal12.sha256", sumOf(a) + "  a.exe\n" + sumOf(a) + "  b.exe\n");
-    CatalogUrl = server.url("/file/bdzal12.json");
+    CatalogUrl() = server.url("/file/bdzal12.json");
     addJob("A", "/file/a.exe", "a.exe");
     addJob("B", "/file/b.exe", "b.exe");
     addJob("C", "/file/c.exe", "c.exe");
     form->StartDownloads();
     QTRY_COMPARE_WITH_TIMEOUT(runnersStarted, 1, 8000);
-    EXPECT_EQ(InstallTotal, 2);
+    EXPECT_EQ(InstallTotal(), 2);
     EXPECT_EQ(form->ui().Panel1->text(), kAllDone);
 
     const QAbstractItemModel* model = form->ui().VDT->model();
@@ -237,17 +240,17 @@ TEST_F(DownloadRunTest, AFileThatFailsItsSumLeavesTheRunLikeAFailedDownload) {
                           sumOf(a).substr(0, 12) + "…, obtenida " + sumOf(b).substr(0, 12) + "…)"));
     EXPECT_EQ(form->jobs().at(1).DownloadDone, "0");
     EXPECT_EQ(form->jobs().at(1).DownloadWanted, "0");
-    EXPECT_FALSE(fs::exists(DownloadFolder + "b.exe"));
+    EXPECT_FALSE(fs::exists(DownloadFolder() + "b.exe"));
     // A file that the list does not name goes on as before.
     EXPECT_EQ(status(2), "descargada completa");
     EXPECT_EQ(tip(2), "");
-    EXPECT_TRUE(test::ReadFile(DownloadFolder + "a.exe") == a);
+    EXPECT_TRUE(test::ReadFile(DownloadFolder() + "a.exe") == a);
 }
 
 TEST_F(DownloadRunTest, TwoCutTransfersAreResumedAndTheTooltipTellsOfTheRetries) {
     const std::string a = test::DownloadServer::Body(20000, 'a');
     server.setFile("bdzal12.sha256", sumOf(a) + "  a.exe\n");
-    CatalogUrl = server.url("/file/bdzal12.json");
+    CatalogUrl() = server.url("/file/bdzal12.json");
     server.setFaults("a.exe", {test::Fault::cut(6000), test::Fault::cut(6000)});
     addJob("A", "/faulty/a.exe", "a.exe");
     addJob("B", "/file/b.exe", "b.exe");
@@ -277,11 +280,11 @@ TEST_F(DownloadRunTest, TwoCutTransfersAreResumedAndTheTooltipTellsOfTheRetries)
     });
     form->StartDownloads();
     QTRY_COMPARE_WITH_TIMEOUT(runnersStarted, 1, 8000);
-    EXPECT_EQ(InstallTotal, 2);
+    EXPECT_EQ(InstallTotal(), 2);
     EXPECT_EQ(status(0), "descargada completa");
     EXPECT_EQ(form->jobs().at(0).DownloadError, "");
     EXPECT_EQ(form->jobs().at(0).RetryNote, "");
-    EXPECT_TRUE(test::ReadFile(DownloadFolder + "a.exe") == a);
+    EXPECT_TRUE(test::ReadFile(DownloadFolder() + "a.exe") == a);
     const std::vector<QString> expected = {
         QStringLiteral("Error de red (conexión cortada); reintento en 0 s, quedan 3 intentos"),
         QString(),
@@ -301,7 +304,7 @@ TEST_F(DownloadRunTest, TwoCutTransfersAreResumedAndTheTooltipTellsOfTheRetries)
 
 TEST_F(DownloadRunTest, APercentagePast2GiBComesFromTheWorkersSizes) {
     // Four fifths of a 5,000,000,000-byte file are on disk (sparse) from an earlier run.
-    const std::string partial = DownloadFolder + "huge.exe";
+    const std::string partial = DownloadFolder() + "huge.exe";
     { std::ofstream create(partial); }
     fs::resize_file(partial, 4000000000u);
     // One attempt: its cut-off shows the sizes; retries would only move the range on.

@@ -30,13 +30,14 @@ class HandOffTest : public test::SandboxTest {
         server.setFile("z.exe", test::DownloadServer::Body(1 << 20, 1));
         server.setFile("b.exe", test::DownloadServer::Body(1 << 20, 2));
         catalogue.emplace("QUENVO_CATALOG_URL", server.url("/file/bdzal12.json"));
-        Form1 = new TForm1();
+        Form1 = new TForm1(surroundings.newStore());
         // No pauses, and a short close wait: the test watches the hand-off and the close.
-        Form2 = new TForm2(nullptr, {.handOffPause = std::chrono::milliseconds(0),
-                                     .handOverPause = std::chrono::milliseconds(0),
-                                     .closeWait = std::chrono::milliseconds(200),
-                                     .startInstallation = [this] { ++runnersStarted; }});
-        TotalDownloads = CompletedDownloads = InstallTotal = InstallCount = 7;
+        Form2 = new TForm2(Form1->store(), nullptr,
+                           {.handOffPause = std::chrono::milliseconds(0),
+                            .handOverPause = std::chrono::milliseconds(0),
+                            .closeWait = std::chrono::milliseconds(200),
+                            .startInstallation = [this] { ++runnersStarted; }});
+        TotalDownloads() = CompletedDownloads() = InstallTotal() = InstallCount() = 7;
     }
     void TearDown() override {
         server.release();
@@ -92,7 +93,7 @@ TEST_F(HandOffTest, TickedShownApplicationsBecomeJobsAndClosingEndsPromptly) {
     show(games, false);
     show(network, true);
     // Shown without the first-activation reload, which would replace this tree.
-    FirstActivation = false;
+    FirstActivation() = false;
     Form1->show();
 
     Form1->BitBtn5Click();
@@ -111,10 +112,10 @@ TEST_F(HandOffTest, TickedShownApplicationsBecomeJobsAndClosingEndsPromptly) {
     EXPECT_EQ(zipper.Flag6, "");
     EXPECT_EQ(Form2->jobs().at(1).SoftwareName, "Browser");
     EXPECT_EQ(zipper.Status, "descargando");
-    EXPECT_EQ(TotalDownloads, 2);
-    EXPECT_EQ(CompletedDownloads, 0);
-    EXPECT_EQ(InstallTotal, 0);
-    EXPECT_EQ(InstallCount, 0);
+    EXPECT_EQ(TotalDownloads(), 2);
+    EXPECT_EQ(CompletedDownloads(), 0);
+    EXPECT_EQ(InstallTotal(), 0);
+    EXPECT_EQ(InstallCount(), 0);
     EXPECT_EQ(Form2->ui().Panel1->text(), "Descargando Software 1 de 2");
     // The catalogue keeps its state.
     EXPECT_EQ(Form1->catalogue().topLevel()[1]->children()[0]->checkState(), CheckState::Checked);
@@ -122,7 +123,7 @@ TEST_F(HandOffTest, TickedShownApplicationsBecomeJobsAndClosingEndsPromptly) {
     // Close while both slow downloads run: workers are cancelled, the program ends.
     QTest::qWait(300);
     EXPECT_EQ(TDownload::LiveCount(), 2u);
-    const std::string folder = DownloadFolder;
+    const std::string folder = DownloadFolder();
     EXPECT_TRUE(fs::exists(folder + "z.exe"));
     QElapsedTimer clock;
     clock.start();
@@ -143,7 +144,7 @@ TEST_F(HandOffTest, ARunWaitsForTheRunLockAndHoldsItWhileItDownloads) {
     application(tools, "Browser", "b.exe", true);
     show(store, true, false);
     show(tools, true);
-    FirstActivation = false;
+    FirstActivation() = false;
     // Another window or console run is installing into this machine.
     platform::RunLockAttempt other = platform::tryTakeRunLock();
     ASSERT_TRUE(other.lock) << other.error;
@@ -157,7 +158,7 @@ TEST_F(HandOffTest, ARunWaitsForTheRunLockAndHoldsItWhileItDownloads) {
 
     EXPECT_EQ(lineWhileWaiting, QString::fromUtf8(TForm2::kWaitingForOtherRunLine));
     EXPECT_FALSE(other.lock);
-    EXPECT_EQ(TotalDownloads, 1);
+    EXPECT_EQ(TotalDownloads(), 1);
     EXPECT_EQ(Form2->ui().Panel1->text(), "Descargando Software 1 de 1");
     // Now this run holds it.
     EXPECT_TRUE(platform::tryTakeRunLock().busy);
@@ -170,7 +171,7 @@ TEST_F(HandOffTest, WhatTheRunLockAnswersDecidesWhetherTheRunStarts) {
     application(tools, "Browser", "b.exe", true);
     show(store, true, false);
     show(tools, true);
-    FirstActivation = false;
+    FirstActivation() = false;
     const QString refusal = QString::fromUtf8(
         "No se pudo tomar el bloqueo de instalación de Quenvo: el disco está lleno. No se instala "
         "nada.");
@@ -193,29 +194,30 @@ TEST_F(HandOffTest, WhatTheRunLockAnswersDecidesWhetherTheRunStarts) {
         SCOPED_TRACE(item.name);
         std::size_t asked = 0;
         delete Form2;
-        Form2 = new TForm2(nullptr, {.handOffPause = std::chrono::milliseconds(0),
-                                     .handOverPause = std::chrono::milliseconds(0),
-                                     .closeWait = std::chrono::milliseconds(200),
-                                     .startInstallation = [this] { ++runnersStarted; },
-                                     .runLockPoll = std::chrono::milliseconds(10),
-                                     .takeRunLock =
-                                         [&] {
-                                             const Answer answer = item.answers.at(
-                                                 std::min(asked++, item.answers.size() - 1));
-                                             platform::RunLockAttempt attempt;
-                                             if (answer == Answer::Busy) {
-                                                 attempt.busy = true;
-                                             } else if (answer == Answer::Failed) {
-                                                 attempt.error = "el disco está lleno";
-                                             } else {
-                                                 attempt = platform::tryTakeRunLock();
-                                             }
-                                             return attempt;
-                                         }});
+        Form2 = new TForm2(Form1->store(), nullptr,
+                           {.handOffPause = std::chrono::milliseconds(0),
+                            .handOverPause = std::chrono::milliseconds(0),
+                            .closeWait = std::chrono::milliseconds(200),
+                            .startInstallation = [this] { ++runnersStarted; },
+                            .runLockPoll = std::chrono::milliseconds(10),
+                            .takeRunLock =
+                                [&] {
+                                    const Answer answer =
+                                        item.answers.at(std::min(asked++, item.answers.size() - 1));
+                                    platform::RunLockAttempt attempt;
+                                    if (answer == Answer::Busy) {
+                                        attempt.busy = true;
+                                    } else if (answer == Answer::Failed) {
+                                        attempt.error = "el disco está lleno";
+                                    } else {
+                                        attempt = platform::tryTakeRunLock();
+                                    }
+                                    return attempt;
+                                }});
         std::vector<QString> lines;
         QObject::connect(Form2, &TForm2::progressLineChanged,
                          [&lines](const QString& line) { lines.push_back(line); });
-        TotalDownloads = 7;
+        TotalDownloads() = 7;
 
         Form1->BitBtn5Click();
 
@@ -224,11 +226,11 @@ TEST_F(HandOffTest, WhatTheRunLockAnswersDecidesWhetherTheRunStarts) {
         EXPECT_EQ(Form2->ui().Panel1->text(), item.lines.back());
         EXPECT_EQ(asked, item.answers.size());
         EXPECT_TRUE(Form2->isVisible());
-        EXPECT_EQ(TotalDownloads, item.downloads ? 1 : 0);
+        EXPECT_EQ(TotalDownloads(), item.downloads ? 1 : 0);
         EXPECT_EQ(TDownload::LiveCount(), item.downloads ? 1u : 0u);
         if (!item.downloads) {
             EXPECT_EQ(lines, item.lines);
-            EXPECT_FALSE(fs::exists(DownloadFolder + "b.exe"));
+            EXPECT_FALSE(fs::exists(DownloadFolder() + "b.exe"));
         }
         // The run that downloads holds the real lock.
         EXPECT_EQ(platform::tryTakeRunLock().busy, item.downloads);

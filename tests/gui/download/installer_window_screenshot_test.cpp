@@ -33,7 +33,9 @@ struct Scripted {
 };
 
 TEST(InstallerWindowLook, Screenshot) {
-    TForm2 form;
+    // A store of nothing: the window is drawn, never run.
+    Store store(FolderStorePlace("", "", ""), {});
+    TForm2 form(store);
     const std::vector<Scripted> jobs = {
         {"Navegador Lince", 98 * MB, {30 * MB, 32 * MB, 34 * MB + MB / 3}},
         {"Editor de Textos", 45 * MB, {8 * MB, 10 * MB, 12 * MB + 3 * MB / 10}},

@@ -112,7 +112,9 @@ TEST(JobDrawingTest, AnAmpersandUnderlinesTheNextCharacter) {
 }
 
 TEST(JobDrawingTest, AMovedStatusHeaderKeepsItsColour) {
-    TForm2 form;
+    // A store of nothing: the window is drawn, never run.
+    Store store(FolderStorePlace("", "", ""), {});
+    TForm2 form(store);
     TInstallJob& job = form.AddJob();
     job.SoftwareName = "Zipper";
     job.Status = "cancelado";
@@ -141,7 +143,9 @@ TEST(JobDrawingTest, AMovedStatusHeaderKeepsItsColour) {
 }
 
 TEST(JobDrawingTest, ADownloadingJobsStatusHasItsBarBehindTheText) {
-    TForm2 form;
+    // A store of nothing: the window is drawn, never run.
+    Store store(FolderStorePlace("", "", ""), {});
+    TForm2 form(store);
     const struct {
         const char* Status;
         std::int64_t Done;

@@ -48,13 +48,14 @@ TEST(EndToEnd, SelectAllInstallsEveryDemoApplication) {
     using namespace std::chrono_literals;
     test::DialogAnswerer answerer;
 
-    Form1 = new TForm1();
-    Form2 = new TForm2(nullptr, {.closeWait = 0ms, .installPauses = {10ms, 10ms}});
+    Form1 = new TForm1(surroundings.newStore());
+    Form2 = new TForm2(Form1->store(), nullptr, {.closeWait = 0ms, .installPauses = {10ms, 10ms}});
     Form1->show();
-    QTRY_VERIFY_WITH_TIMEOUT(!FirstActivation, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!FirstActivation(), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(Form1->ui().Label3->text() == "Lista de Programas Cargado !", 5000);
     QTest::qWait(700);
-    const TForm_app_instalados* inventoryBefore = Form_app_instalados;
+    const TForm_app_instalados* inventoryWindow = Form_app_instalados;
+    const std::size_t inventoryBefore = Form1->store().inventory().size();
 
     Form1->ui().BitBtn7->click();
     EXPECT_EQ(Form1->ui().Label3->text().left(30), "5 Aplicaciones Seleccionadas (");
@@ -71,7 +72,10 @@ TEST(EndToEnd, SelectAllInstallsEveryDemoApplication) {
     EXPECT_EQ(answerer.seen()[0].Title, "Information");
 
     // The setup programs recorded themselves; the fresh inventory marks them installed.
-    EXPECT_NE(Form_app_instalados, inventoryBefore);
+    // The inventory was read again, into the store; its window shows it and no other opened.
+    EXPECT_EQ(Form_app_instalados, inventoryWindow);
+    EXPECT_GT(Form1->store().inventory().size(), inventoryBefore);
+    EXPECT_EQ(Form_app_instalados->rowCount(), static_cast<int>(Form1->store().inventory().size()));
     std::map<std::string, std::string> installed;
     Form1->catalogue().forEachNode(
         [&installed](CatalogNode& node) { installed[node.Entry.Name] = node.Entry.Installed; });
@@ -89,7 +93,7 @@ TEST(EndToEnd, SelectAllInstallsEveryDemoApplication) {
         EXPECT_EQ(link->localPath, "C:\\quenvo_portables\\" + name + "\\" + name + ".exe");
         EXPECT_EQ(link->workingDirectory, "C:\\quenvo_portables\\" + name);
     }
-    EXPECT_FALSE(fs::exists(DownloadFolder));
+    EXPECT_FALSE(fs::exists(DownloadFolder()));
 
     delete Form2;
     delete Form1;

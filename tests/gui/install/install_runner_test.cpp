@@ -41,8 +41,8 @@ class InstallRunnerTest : public test::SandboxTest {
             "\"Desktop\"=\"C:\\\\users\\\\demo\\\\Desktop\"\n");
         sandbox.write("prefix/system.reg", "WINE REGISTRY Version 2\n");
         server.body = "{\"Quenvo\":{},\"Utilidades\":{}}";
-        Form1 = new TForm1();
-        Form2 = new TForm2(nullptr, {.closeWait = 0ms});
+        Form1 = new TForm1(surroundings.newStore());
+        Form2 = new TForm2(Form1->store(), nullptr, {.closeWait = 0ms});
         QObject::connect(Form2, &TForm2::progressLineChanged,
                          [this](const QString& line) { lines.push_back(line); });
     }
@@ -54,7 +54,7 @@ class InstallRunnerTest : public test::SandboxTest {
 
     // A file in this window's download folder, relative to the sandbox.
     std::string inDownloads(const std::string& name) const {
-        return DownloadFolder.substr(sandbox.path().size() + 1) + name;
+        return DownloadFolder().substr(sandbox.path().size() + 1) + name;
     }
 
     TInstallJob& job(const std::string& file, const std::string& kind, bool downloaded,
@@ -70,7 +70,7 @@ class InstallRunnerTest : public test::SandboxTest {
     }
     // Runs the runner on its own thread and waits until it has closed the windows.
     void runInstallation() {
-        std::thread runner([] { InstallAll(kShortPauses); });
+        std::thread runner([] { InstallAll(Form2->store(), kShortPauses); });
         QTRY_VERIFY_WITH_TIMEOUT(ApplicationTerminating(), 20000);
         runner.join();
     }
@@ -90,12 +90,12 @@ TEST_F(InstallRunnerTest, InstallsDownloadedJobsInOrderAndCloses) {
     TInstallJob& vanished = job("Gone.exe", "p3", true);
     TInstallJob& setup = job("setup.exe", "1", true);
     setup.InstallArgs = "/S \"/D=C:\\Program Files\\X\"";
-    InstallTotal = 3;
-    InstallCount = 0;
+    InstallTotal() = 3;
+    InstallCount() = 0;
     std::string setupRan;
     QObject::connect(Form2, &TForm2::progressLineChanged, [&](const QString& line) {
         if (line.startsWith("Todas las Aplicaciones")) {
-            setupRan = test::ReadFile(DownloadFolder + "setup.exe.ran");
+            setupRan = test::ReadFile(DownloadFolder() + "setup.exe.ran");
         }
     });
     test::DialogAnswerer answerer;
@@ -133,8 +133,9 @@ TEST_F(InstallRunnerTest, InstallsDownloadedJobsInOrderAndCloses) {
         answerer.seen()[0].Text.contains("\n\nAplicaciones instaladas: 2 de 3.\nFallaron: "))
         << answerer.seen()[0].Text.toStdString();
     EXPECT_EQ(answerer.seen()[0].Buttons, (std::vector<QString>{"Visitar WEB", "OK"}));
-    EXPECT_NE(Form_app_instalados, before);
-    EXPECT_FALSE(fs::exists(DownloadFolder));
+    // The reconciliation read the inventory again without opening another window.
+    EXPECT_EQ(Form_app_instalados, before);
+    EXPECT_FALSE(fs::exists(DownloadFolder()));
     EXPECT_FALSE(fs::exists(sandbox.path("tmp/filesdw_007")));
 }
 
@@ -153,12 +154,12 @@ TEST_F(InstallRunnerTest, AFailureOnTheRunnerThreadFailsItsJobAndTheRunGoesOn) {
     sandbox.write(inDownloads("setup.exe"), "#!/bin/sh\necho ran > \"$0.ran\"\n");
     TInstallJob& boom = job("boom.exe", "1", true);
     TInstallJob& setup = job("setup.exe", "1", true);
-    InstallTotal = 2;
-    InstallCount = 0;
+    InstallTotal() = 2;
+    InstallCount() = 0;
     bool setupRan = false;
     QObject::connect(Form2, &TForm2::progressLineChanged, [&](const QString& line) {
         if (line.startsWith("Todas las Aplicaciones")) {
-            setupRan = fs::exists(DownloadFolder + "setup.exe.ran");
+            setupRan = fs::exists(DownloadFolder() + "setup.exe.ran");
         }
     });
     install::InstallOperations operations =
@@ -173,7 +174,7 @@ TEST_F(InstallRunnerTest, AFailureOnTheRunnerThreadFailsItsJobAndTheRunGoesOn) {
     };
     test::DialogAnswerer answerer;
 
-    std::thread runner([operations] { InstallAll(operations, kShortPauses); });
+    std::thread runner([operations] { InstallAll(Form2->store(), operations, kShortPauses); });
     QTRY_VERIFY_WITH_TIMEOUT(ApplicationTerminating(), 20000);
     runner.join();
 
@@ -192,7 +193,7 @@ TEST_F(InstallRunnerTest, ClosingTheWindowWhileItWorksEndsPromptly) {
     for (int i = 0; i < 5; ++i) {
         job("slow.exe", "3", true);
     }
-    std::thread runner([] { InstallAll({200ms, 10ms}); });
+    std::thread runner([] { InstallAll(Form2->store(), {200ms, 10ms}); });
     QTRY_VERIFY_WITH_TIMEOUT(!lines.empty(), 5000);
     Form2->close();
     EXPECT_TRUE(ApplicationTerminating());

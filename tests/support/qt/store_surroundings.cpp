@@ -2,7 +2,7 @@
 
 #include "Unit1.h"
 #include "common/application_lifetime.h"
-#include "platform/folders.h"
+#include "core/settings.h"
 #include "reconciliation.h"
 
 #include <QTest>
@@ -20,28 +20,45 @@ std::unique_ptr<ApplicationLifetime> newStoreLifetime() {
 
 } // namespace
 
+std::unique_ptr<Store> MakeSandboxStore(const Sandbox& sandbox) {
+    std::filesystem::create_directories(sandbox.path("program"));
+    std::filesystem::create_directories(sandbox.path("data"));
+    return std::make_unique<Store>(FolderStorePlace(settings::catalogUrl(),
+                                                    sandbox.path("program") + "/",
+                                                    sandbox.path("data/state.json")),
+                                   WarnAboutStoreState);
+}
+
 StoreSurroundings::StoreSurroundings(const Sandbox& sandbox)
-    : prefix_("WINEPREFIX", sandbox.path("prefix")), temp_("TEMP", sandbox.path("tmp")) {
+    : sandbox_(sandbox), prefix_("WINEPREFIX", sandbox.path("prefix")),
+      temp_("TEMP", sandbox.path("tmp")), statePath_(sandbox.path("data/state.json")) {
     std::filesystem::create_directories(sandbox.path("prefix/drive_c"));
     std::filesystem::create_directories(sandbox.path("tmp"));
     std::filesystem::create_directories(sandbox.path("program"));
-    platform::setProgramFolderForTesting(sandbox.path("program"));
     std::filesystem::create_directories(sandbox.path("data"));
-    SetStoreStatePathForTesting(sandbox.path("data/state.json"));
     lifetime_ = newStoreLifetime();
 }
 
 StoreSurroundings::~StoreSurroundings() {
     lifetime_.reset();
-    platform::setProgramFolderForTesting({});
-    SetStoreStatePathForTesting({});
 }
 
-void StartStore() {
-    Form1 = new TForm1();
+Store& StoreSurroundings::newStore() {
+    stores_.push_back(std::make_unique<Store>(
+        FolderStorePlace(settings::catalogUrl(), sandbox_.path("program") + "/", statePath_),
+        WarnAboutStoreState));
+    return *stores_.back();
+}
+
+Store& StoreSurroundings::store() {
+    return stores_.empty() ? newStore() : *stores_.back();
+}
+
+void StartStore(Store& store) {
+    Form1 = new TForm1(store);
     Form1->show();
     QTest::qWait(50);
-    QTRY_VERIFY_WITH_TIMEOUT(!FirstActivation, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!FirstActivation(), 3000);
     // The load pauses half a second before it reconciles.
     QTest::qWait(700);
 }

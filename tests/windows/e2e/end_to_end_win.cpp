@@ -13,6 +13,7 @@
 #include "common/delay.h"
 #include "platform/desktop_folder.h"
 #include "platform/win32/wide_text.h"
+#include "reconciliation.h"
 #include "support/qt/dialogs.h"
 #include "ui_Unit1.h"
 #include "windows/win_test_support.h"
@@ -60,10 +61,12 @@ TEST(WindowsEndToEnd, SelectAllInstallsEveryApplication) {
     ASSERT_FALSE(test::Environment(L"QUENVO_CATALOG_URL").empty());
     test::DialogAnswerer answerer;
 
-    Form1 = new TForm1();
-    Form2 = new TForm2();
+    // The store as the program makes it: the machine's own folders.
+    Store store(MachineStorePlace(), WarnAboutStoreState);
+    Form1 = new TForm1(store);
+    Form2 = new TForm2(Form1->store());
     Form1->show();
-    QTRY_VERIFY_WITH_TIMEOUT(!FirstActivation, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!FirstActivation(), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(Form1->ui().Label3->text() == "Lista de Programas Cargado !", 10000);
     QTest::qWait(700);
 
@@ -112,7 +115,10 @@ TEST(WindowsEndToEnd, SelectAllInstallsEveryApplication) {
         ASSERT_TRUE(fs::exists(link)) << name;
         fs::copy_file(link, links / link.filename(), fs::copy_options::overwrite_existing);
     }
-    EXPECT_FALSE(fs::exists(WindowsPath(DownloadFolder)));
+    EXPECT_FALSE(fs::exists(WindowsPath(DownloadFolder())));
+    // The windows go before their store.
+    delete Form2;
+    delete Form1;
 }
 
 } // namespace

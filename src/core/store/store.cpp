@@ -1,0 +1,121 @@
+#include "core/store/store.h"
+
+#include "catalogue_keys.h"
+#include "core/catalogue/signed_index.h"
+#include "core/inventory/installed_marks.h"
+#include "core/settings.h"
+#include "platform/folders.h"
+
+#include <utility>
+
+namespace quenvo {
+
+StorePlace MachineStorePlace() {
+    return {settings::catalogUrl(), platform::programFolder(),
+            [] {
+                const std::string dataFolder = platform::storeDataFolder();
+                return dataFolder.empty() ? std::string() : dataFolder + "state.json";
+            },
+            CatalogueKeys(settings::kCatalogueKeys.begin(), settings::kCatalogueKeys.end())};
+}
+
+StorePlace FolderStorePlace(std::string catalogUrl, std::string catalogFolder,
+                            std::string statePath, CatalogueKeys keys) {
+    return {std::move(catalogUrl), std::move(catalogFolder),
+            [path = std::move(statePath)] { return path; }, std::move(keys)};
+}
+
+std::string StoreCatalogFileName() {
+    return kCatalogueFileName;
+}
+
+Store::Store(StorePlace place, StateNotice tell)
+    : place_(std::move(place)), tell_(std::move(tell)) {}
+
+const std::string& Store::statePath() {
+    if (!statePath_) {
+        statePath_ = place_.statePath ? place_.statePath() : std::string();
+    }
+    return *statePath_;
+}
+
+StoreTrust& Store::trust() {
+    if (!trust_) {
+        trust_.emplace(place_.keys, statePath(), tell_);
+    }
+    return *trust_;
+}
+
+std::string Store::catalogPath() const {
+    return place_.catalogFolder + StoreCatalogFileName();
+}
+
+void Store::fetch() {
+    trust().fetchCatalogue(place_.catalogUrl, catalogPath());
+}
+
+void Store::load() {
+    LoadCatalogue(tree_, walk_, trust().catalogueToLoad(catalogPath()));
+    HideFirstCategory(tree_);
+}
+
+void Store::scanInventory(platform::RegistryReader& registry, const NameOrder& order) {
+    BuildInventory(inventory_, registry, order);
+}
+
+void Store::markInstalled(char decimalSeparator) {
+    MarkInstalled(tree_, inventory_, decimalSeparator);
+}
+
+const StoreState& Store::readState() {
+    if (statePath().empty()) {
+        state_ = {};
+        return state_;
+    }
+    LoadedStoreState loaded = LoadStoreState(statePath());
+    state_ = std::move(loaded.state);
+    if (!loaded.warning.empty() && tell_) {
+        // The warning may run an event loop: the state is in place before it.
+        tell_(loaded.warning);
+    }
+    return state_;
+}
+
+void Store::saveState() {
+    const char* const lost =
+        "las elecciones de actualización y las instalaciones de esta sesión no se recordarán.";
+    if (statePath().empty()) {
+        if (tell_) {
+            tell_(std::string("No se pudo guardar el estado de Quenvo: el sistema no indica una "
+                              "carpeta de datos; ") +
+                  lost);
+        }
+    } else if (!SaveStoreState(statePath(), state_) && tell_) {
+        tell_("No se pudo guardar el estado de Quenvo en \"" + statePath() + "\": " + lost);
+    }
+}
+
+void Store::reviewUpdates(const JobList& finished) {
+    readState();
+    if (RememberInstallations(state_, tree_, finished) > 0) {
+        saveState();
+    }
+    offers_ = AssessUpdates(tree_, state_);
+}
+
+UpdateChoices Store::choicesFor(const TCatalogEntry& entry) {
+    // A copy: a warning about the file may run an event loop, in which the tree may change.
+    const TCatalogEntry application = entry;
+    return AvailableChoices(application, readState());
+}
+
+void Store::changeUpdateChoice(const TCatalogEntry& entry, UpdateChoice choice) {
+    const TCatalogEntry application = entry;
+    // Read afresh, so that whatever else the file holds now is kept.
+    readState();
+    ApplyUpdateChoice(state_, application, choice);
+    saveState();
+    offers_ = AssessUpdates(tree_, state_);
+}
+
+} // namespace quenvo
