@@ -107,7 +107,7 @@ void Reconcile(StoreView& view, const std::vector<report::ApplicationReport>& re
             job.SoftwareName = result.name;
             job.FileName = result.file;
             job.InstallKind = result.kind;
-            job.Status = kStatusSuccess;
+            job.Status = JobStatus::Succeeded;
         }
     }
     if (jobs.empty()) {
