@@ -66,7 +66,7 @@ void Reconcile(Store& store, const std::vector<report::ApplicationReport>& resul
             job.SoftwareName = result.name;
             job.FileName = result.file;
             job.InstallKind = result.kind;
-            job.Status = kStatusSuccess;
+            job.Status = JobStatus::Succeeded;
         }
     }
     if (installed.empty()) {

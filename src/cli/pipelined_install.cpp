@@ -1,6 +1,7 @@
 #include "cli/pipelined_install.h"
 
 #include "cli/output.h"
+#include "cli/status_words.h"
 #include "core/catalogue/signed_catalogue.h"
 #include "core/catalogue/signed_index.h"
 #include "core/common/failure_text.h"
@@ -21,6 +22,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 
 namespace quenvo::cli {
 
@@ -115,7 +117,7 @@ class Installer {
             return;
         }
         if (progressLines_) {
-            Say(job.name + ": instalando");
+            Say(job.name + ": " + StatusWord(JobStatus::Installing));
         }
         // Asked for each package: a signed run's list is known only once the run has begun.
         const install::InstallResult result = install::InstallPlanned(
@@ -124,7 +126,8 @@ class Installer {
             install::BusyRetry{});
         const std::lock_guard lock(mutex_);
         ApplicationReport& report = reports_.at(job.index);
-        report.outcome = result.status == kStatusSuccess ? Outcome::Installed : Outcome::Failed;
+        report.outcome =
+            result.status == JobStatus::Succeeded ? Outcome::Installed : Outcome::Failed;
         report.exitCode = result.exitCode;
         report.restartNeeded = result.restartPending;
         report.timedOut = result.timedOut;
@@ -152,7 +155,7 @@ class Installer {
 class PipelineHost final : public DownloadSessionHost {
   public:
     PipelineHost(JobList& jobs, std::vector<ApplicationReport>& reports, bool progressLines)
-        : jobs_(jobs), reports_(reports), progressLines_(progressLines), statuses_(jobs.size()),
+        : jobs_(jobs), reports_(reports), progressLines_(progressLines), said_(jobs.size()),
           started_(Clock::now()) {}
 
     void attach(Installer& installer) { installer_ = &installer; }
@@ -181,9 +184,15 @@ class PipelineHost final : public DownloadSessionHost {
         }
         for (std::size_t index = 0; index < jobs_.size(); ++index) {
             const TInstallJob& job = jobs_.at(index);
-            if (job.Status != statuses_[index]) {
-                statuses_[index] = job.Status;
-                Say(job.SoftwareName + ": " + job.Status);
+            const ShownStatus shown{job.Status, job.Status == JobStatus::Downloading
+                                                    ? job.DownloadPercent
+                                                    : std::nullopt};
+            if (shown != said_[index]) {
+                said_[index] = shown;
+                const std::string word = StatusWord(shown.first, shown.second);
+                if (!word.empty()) {
+                    Say(job.SoftwareName + ": " + word);
+                }
             }
         }
     }
@@ -210,7 +219,7 @@ class PipelineHost final : public DownloadSessionHost {
                     {next_, {job.FileName, job.InstallKind, job.InstallArgs}, job.SoftwareName});
             } else {
                 report.outcome =
-                    job.Status == kStatusCancelled ? Outcome::Skipped : Outcome::Failed;
+                    job.Status == JobStatus::Cancelled ? Outcome::Skipped : Outcome::Failed;
                 report.message = job.DownloadError;
             }
             ++next_;
@@ -220,7 +229,9 @@ class PipelineHost final : public DownloadSessionHost {
     JobList& jobs_;
     std::vector<ApplicationReport>& reports_;
     const bool progressLines_;
-    std::vector<std::string> statuses_;
+    // What each job's line said last: its status and percentage; nothing before the first.
+    using ShownStatus = std::pair<JobStatus, std::optional<std::int64_t>>;
+    std::vector<std::optional<ShownStatus>> said_;
     const Clock::time_point started_;
     OwnerCalls calls_;
     Installer* installer_ = nullptr;

@@ -129,7 +129,7 @@ class GuiInstallationHost final : public install::InstallationHost {
   private:
     Store& store_;
 
-    static void setStatus(std::size_t index, const std::string& status) {
+    static void setStatus(std::size_t index, JobStatus status) {
         JobList& jobs = Form2->jobs();
         if (index < jobs.size()) {
             jobs.at(index).Status = status;

@@ -9,6 +9,7 @@
 #include "support/sandbox.h"
 #include "support/wine.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -245,6 +246,32 @@ TEST_F(CliFailureTest, ADownloadThatItsSumRefusesFailsWhileTheOthersAreDone) {
     EXPECT_FALSE(alterado.verified);
     EXPECT_EQ(alterado.exitCode, std::nullopt);
     EXPECT_FALSE(fs::exists(sandbox.path("prefix/drive_c/quenvo_portables/Alterado")));
+}
+
+// On a terminal each application's status is said as it changes, in the installer window's
+// words; a refused download says so, and nothing is said twice.
+TEST_F(CliFailureTest, ATerminalHearsEachStatusInTheWindowsWords) {
+    const test::CliRun run = cli.runOnTerminal({"install", "Bueno.exe", "Alterado.exe"});
+    EXPECT_EQ(run.exitCode, 1) << run.error;
+    std::vector<std::string> lines;
+    std::istringstream said(run.error);
+    for (std::string line; std::getline(said, line);) {
+        if (line.starts_with("Bueno: ") || line.starts_with("Alterado: ")) {
+            lines.push_back(line);
+        }
+    }
+    const auto position = [&lines](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) - lines.begin();
+    };
+    for (const char* expected : {"Bueno: descargando", "Bueno: descargada completa",
+                                 "Bueno: instalando", "Alterado: descargando", "Alterado: ERROR"}) {
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), expected), 1) << expected << "\n"
+                                                                       << run.error;
+    }
+    EXPECT_LT(position("Bueno: descargando"), position("Bueno: descargada completa"));
+    EXPECT_LT(position("Bueno: descargada completa"), position("Bueno: instalando"));
+    EXPECT_LT(position("Alterado: descargando"), position("Alterado: ERROR"));
+    EXPECT_TRUE(Contains(run.error, "Fallaron 1 de 2 aplicaciones.")) << run.error;
 }
 
 TEST_F(CliInstallTest, AWindowsInstallerThatAsksForARestartEndsTheRunWith3010) {

@@ -7,12 +7,15 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -73,7 +76,56 @@ std::vector<std::string> CliProcess::runLogs() const {
     return logs;
 }
 
+namespace {
+
+// The pseudo-terminal that stands for a person's console: its controlling side, read by the
+// test while the program writes to the other.
+class Terminal {
+  public:
+    Terminal() : fd_(posix_openpt(O_RDWR | O_NOCTTY)) {
+        if (fd_ < 0 || grantpt(fd_) != 0 || unlockpt(fd_) != 0 || ptsname(fd_) == nullptr) {
+            throw std::runtime_error("no pseudo-terminal");
+        }
+        name_ = ptsname(fd_);
+        fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
+    }
+    ~Terminal() { close(fd_); }
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+
+    const std::string& name() const { return name_; }
+    // What the program has written so far, without the terminal's carriage returns.
+    void readInto(std::string& text) const {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t got = read(fd_, buffer, sizeof buffer);
+            if (got <= 0) {
+                return;
+            }
+            for (ssize_t i = 0; i < got; ++i) {
+                if (buffer[i] != '\r') {
+                    text += buffer[i];
+                }
+            }
+        }
+    }
+
+  private:
+    int fd_;
+    std::string name_;
+};
+
+} // namespace
+
 CliRun CliProcess::run(const std::vector<std::string>& arguments) const {
+    return runWith(arguments, false);
+}
+
+CliRun CliProcess::runOnTerminal(const std::vector<std::string>& arguments) const {
+    return runWith(arguments, true);
+}
+
+CliRun CliProcess::runWith(const std::vector<std::string>& arguments, bool errorOnTerminal) const {
     static std::atomic<int> counter{0};
     const int number = ++counter;
     const std::string outPath = sandbox_.path("stdout-" + std::to_string(number));
@@ -110,8 +162,15 @@ CliRun CliProcess::run(const std::vector<std::string>& arguments) const {
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
+    std::optional<Terminal> terminal;
+    if (errorOnTerminal) {
+        terminal.emplace();
+        posix_spawn_file_actions_addopen(&actions, 2, terminal->name().c_str(), O_RDWR | O_NOCTTY,
+                                         0);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+    }
     pid_t pid = 0;
     const int started =
         posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
@@ -123,7 +182,12 @@ CliRun CliProcess::run(const std::vector<std::string>& arguments) const {
     const auto deadline = std::chrono::steady_clock::now() + kLongestRun;
     int status = 0;
     bool ended = false;
+    // The terminal holds only a few kilobytes: it is read while the program runs.
+    std::string shown;
     while (!ended) {
+        if (terminal) {
+            terminal->readInto(shown);
+        }
         const pid_t done = waitpid(pid, &status, WNOHANG);
         if (done == pid || (done < 0 && errno != EINTR)) {
             ended = true;
@@ -138,7 +202,12 @@ CliRun CliProcess::run(const std::vector<std::string>& arguments) const {
     CliRun result;
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.output = ReadFile(outPath);
-    result.error = ReadFile(errPath);
+    if (terminal) {
+        terminal->readInto(shown);
+        result.error = shown;
+    } else {
+        result.error = ReadFile(errPath);
+    }
     return result;
 }
 

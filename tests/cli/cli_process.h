@@ -29,6 +29,9 @@ class CliProcess {
 
     // A run still going after 100 s is killed: its exit code is then -1.
     CliRun run(const std::vector<std::string>& arguments) const;
+    // The same with standard error on a terminal, as a person at a console sees the run; the
+    // terminal's line ends are given back as "\n".
+    CliRun runOnTerminal(const std::vector<std::string>& arguments) const;
 
     // The program's folder, ending with '/'.
     std::string programFolder() const;
@@ -36,6 +39,8 @@ class CliProcess {
     std::vector<std::string> runLogs() const;
 
   private:
+    CliRun runWith(const std::vector<std::string>& arguments, bool errorOnTerminal) const;
+
     const Sandbox& sandbox_;
 };
 

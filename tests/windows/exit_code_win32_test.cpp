@@ -2,6 +2,7 @@
 // starts it again, and a Windows Installer package that the real msiexec fails.
 #include "core/install/install_executor.h"
 #include "platform/process.h"
+#include "support/job_status_print.h"
 #include "support/sandbox.h"
 #include "win_test_support.h"
 
@@ -47,10 +48,10 @@ TEST(ExitCodeWin32Test, TheWholeCodeDecidesAndBusyProgramsStartAgain) {
     const InstallResult busy = install({"exit_with.exe", "1", "0"}, folders);
     SetEnvironmentVariableW(L"QUENVO_EXIT_RECORD", nullptr);
     SetEnvironmentVariableW(L"QUENVO_EXIT_BUSY_STARTS", nullptr);
-    EXPECT_EQ(freed.status, "Exito");
+    EXPECT_EQ(freed.status, JobStatus::Succeeded);
     EXPECT_EQ(freed.starts, 3);
     EXPECT_TRUE(freed.restartPending);
-    EXPECT_EQ(busy.status, "ERROR");
+    EXPECT_EQ(busy.status, JobStatus::Failed);
     EXPECT_EQ(busy.starts, 3);
 
     // QUENVO_WIN_FAILING_MSI: a package inside "<artifacts>dl dir\" whose launch condition
@@ -62,7 +63,7 @@ TEST(ExitCodeWin32Test, TheWholeCodeDecidesAndBusyProgramsStartAgain) {
     const InstallFolders artifacts{test::ArtifactsFolder() + "dl dir\\",
                                    test::ArtifactsFolder() + "portables\\", '\\'};
     const InstallResult failed = install({failing, "2", ""}, artifacts);
-    EXPECT_EQ(failed.status, "ERROR");
+    EXPECT_EQ(failed.status, JobStatus::Failed);
     EXPECT_EQ(failed.exitCode, 1603U);
 }
 

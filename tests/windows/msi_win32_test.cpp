@@ -6,6 +6,7 @@
 #include "core/inventory/uninstall_scan.h"
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "support/job_status_print.h"
 #include "win_test_support.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +34,7 @@ TEST(MsiWin32Test, TheWindowsInstallerInstallsAndTheInventoryFindsIt) {
         exitCode = platform::startProgramAndWait(program, parameters);
         return exitCode;
     };
-    EXPECT_EQ(install::ExecuteInstallPlan(*plan, operations).status, "Exito");
+    EXPECT_EQ(install::ExecuteInstallPlan(*plan, operations).status, JobStatus::Succeeded);
     EXPECT_EQ(exitCode, 0);
 
     std::vector<TInstalledProgram> rows;

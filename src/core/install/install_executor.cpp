@@ -1,7 +1,6 @@
 #include "core/install/install_executor.h"
 
 #include "core/install/exit_codes.h"
-#include "core/jobs/install_job.h"
 #include "platform/formats/command_line.h"
 
 #include <thread>
@@ -27,7 +26,7 @@ void startProgram(const ProgramStart& start, const InstallOperations& operations
         }
         const std::optional<int>& exitCode = end.exitCode;
         if (!exitCode) {
-            result.status = kStatusError;
+            result.status = JobStatus::Failed;
             result.note = kCouldNotStartNote;
             return;
         }
@@ -44,7 +43,7 @@ void startProgram(const ProgramStart& start, const InstallOperations& operations
         }
         const bool succeeded = meaning.verdict == ExitVerdict::Success ||
                                meaning.verdict == ExitVerdict::SuccessRestartPending;
-        result.status = succeeded ? kStatusSuccess : kStatusError;
+        result.status = succeeded ? JobStatus::Succeeded : JobStatus::Failed;
         result.restartPending = meaning.verdict == ExitVerdict::SuccessRestartPending;
         result.note = meaning.note;
         if (meaning.verdict == ExitVerdict::Busy) {
@@ -87,10 +86,9 @@ InstallResult ExecuteInstallPlan(const InstallPlan& plan, const InstallOperation
                                  const std::function<void(const InstallResult&)>& reportResult,
                                  const BusyRetry& busy) {
     InstallResult result;
-    const auto finish = [&](std::string_view word) {
-        if (result.status.empty()) {
-            result.status = std::string(word);
-        }
+    // A started program has decided the status already, and finish repeats it.
+    const auto finish = [&](JobStatus status) {
+        result.status = status;
         if (reportResult) {
             reportResult(result);
         }
@@ -103,7 +101,7 @@ InstallResult ExecuteInstallPlan(const InstallPlan& plan, const InstallOperation
         package = operations.useVerified(plan.package);
         if (!package) {
             result.note = kChangedAfterCheckNote;
-            return finish(kStatusError);
+            return finish(JobStatus::Failed);
         }
         UsePackageAt(used, plan.package, package->path());
     }
@@ -118,7 +116,7 @@ InstallResult ExecuteInstallPlan(const InstallPlan& plan, const InstallOperation
         const std::optional<ExtractedSetup> setup =
             operations.extractSetup(used.extract->archive, used.extract->folder);
         if (!setup) {
-            return finish(kStatusError);
+            return finish(JobStatus::Failed);
         }
         if (used.start->program.starts_with(used.extract->folder)) {
             used.start->program =
@@ -127,24 +125,24 @@ InstallResult ExecuteInstallPlan(const InstallPlan& plan, const InstallOperation
         extracted = HoldExtractedFiles(setup->files);
         if (!extracted) {
             result.note = kChangedAfterCheckNote;
-            return finish(kStatusError);
+            return finish(JobStatus::Failed);
         }
     } else if (used.extract &&
                !operations.extractArchive(used.extract->archive, used.extract->folder)) {
-        return finish(kStatusError);
+        return finish(JobStatus::Failed);
     }
     if (used.copy && !operations.forceCopyFile(used.copy->source, used.copy->target)) {
-        return finish(kStatusError);
+        return finish(JobStatus::Failed);
     }
     if (used.start) {
         startProgram(*used.start, operations, busy, result);
-        if (result.status != kStatusSuccess) {
-            return finish(kStatusError);
+        if (result.status != JobStatus::Succeeded) {
+            return finish(JobStatus::Failed);
         }
     }
     extracted.reset();
     package.reset();
-    finish(kStatusSuccess);
+    finish(JobStatus::Succeeded);
     if (plan.shortcut) {
         operations.createShortcut(*plan.shortcut);
     }

@@ -6,6 +6,7 @@
 #include "core/install/extracted_setup.h"
 #include "core/install/install_plan.h"
 #include "core/install/verified_use.h"
+#include "core/jobs/job_status.h"
 #include "platform/process.h"
 
 #include <chrono>
@@ -41,8 +42,8 @@ struct InstallOperations {
 
 // How one job's installation ended.
 struct InstallResult {
-    // "Exito" or "ERROR".
-    std::string status;
+    // Succeeded or Failed.
+    JobStatus status = JobStatus::Failed;
     // What the job's tooltip adds: the exit code's meaning, a restart needed, a program
     // that could not be started; empty for a plain success.
     std::string note;
@@ -83,7 +84,7 @@ void UsePackageAt(InstallPlan& plan, const std::string& package, const std::stri
 
 // Carries out `plan` and returns how it ended. An archive that holds a setup program (kind
 // "4") is extracted into a private folder of its own, from which the program starts; a file
-// of it changed between its extraction and its hold is an "ERROR" with
+// of it changed between its extraction and its hold fails with
 // kChangedAfterCheckNote, and nothing starts. A started program's exit code decides its
 // status (0 and 1707 succeed; 3010 and 1641 succeed with a restart pending; 1618 starts it
 // again as `busy` says; anything else fails); one ended at its time limit fails with

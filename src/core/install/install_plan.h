@@ -61,8 +61,8 @@ struct ShortcutRequest {
 };
 
 // The steps of one job, carried out in the order of the members: create the folder,
-// extract, copy, start the program; a failed extraction, copy or start makes the job
-// "ERROR" and ends it. Otherwise the job is "Exito", and only then the shortcut is made.
+// extract, copy, start the program; a failed extraction, copy or start fails the job and
+// ends it. Otherwise the job succeeds, and only then the shortcut is made.
 struct InstallPlan {
     // The downloaded file that the steps use (started, extracted, copied or handed to
     // msiexec).

@@ -1,7 +1,6 @@
 #include "core/install/installation_sequence.h"
 
 #include "core/common/failure_text.h"
-#include "core/jobs/install_job.h"
 #include "core/log/run_log.h"
 #include "core/log/run_log_lines.h"
 
@@ -32,7 +31,7 @@ InstallResult InstallPlanned(const InstallPlan& plan, const std::string& name,
         }
     };
     // A failure that nobody expected (no memory, a broken operation) ends this job, not the
-    // installing thread and with it the program: the job is "ERROR" with what happened, and
+    // installing thread and with it the program: the job fails with what happened, and
     // the run goes on with the next one.
     try {
         result = ExecuteInstallPlan(plan, operations, report, busy);
@@ -40,7 +39,7 @@ InstallResult InstallPlanned(const InstallPlan& plan, const std::string& name,
         const std::string failure = CurrentFailureText();
         // After the result was given (the shortcut of a portable program) it stands.
         if (!reported) {
-            result.status = std::string(kStatusError);
+            result.status = JobStatus::Failed;
             result.note = failure;
             try {
                 report(result);
@@ -49,7 +48,8 @@ InstallResult InstallPlanned(const InstallPlan& plan, const std::string& name,
             }
         }
     }
-    LogLine(InstallationLine({name, result.commandLine, result.exitCode, result.status,
+    LogLine(InstallationLine({name, result.commandLine, result.exitCode,
+                              result.status == JobStatus::Succeeded,
                               std::chrono::steady_clock::now() - started, result.note}));
     return result;
 }
@@ -106,7 +106,7 @@ bool InstallationSequence::installJobs(const InstallationSnapshot& snapshot) {
         ++installCount;
         const JobStart start{index, installCount,
                              installingLine(installCount, snapshot.installTotal),
-                             std::string(kStatusInstalling), plan->copy};
+                             JobStatus::Installing, plan->copy};
         if (!host_.beginJob(start)) {
             return false;
         }
@@ -116,7 +116,7 @@ bool InstallationSequence::installJobs(const InstallationSnapshot& snapshot) {
             {pauses_.whileBusy, BusyRetry{}.maxStarts, wait_},
             [&](const InstallResult& ended) { answered = host_.setJobResult(index, ended); });
         ++outcome_.attempted;
-        if (result.status == kStatusSuccess) {
+        if (result.status == JobStatus::Succeeded) {
             ++outcome_.succeeded;
         } else {
             outcome_.failed.push_back(job.name.empty() ? job.fields.fileName : job.name);

@@ -61,7 +61,7 @@ struct JobStart {
     // Installations begun, this one included.
     std::int32_t installCount = 0;
     std::string line;
-    std::string status;
+    JobStatus status = JobStatus::Installing;
     // The copy that installs a single-executable portable program.
     std::optional<FileCopy> copy;
 };
@@ -74,7 +74,7 @@ class InstallationHost {
     virtual std::optional<InstallationSnapshot> snapshot() = 0;
     // Counts the installation, shows its line and marks the job as being installed.
     virtual bool beginJob(const JobStart& start) = 0;
-    // The job's status word and its tooltip note.
+    // The job's status and its tooltip note.
     virtual bool setJobResult(std::size_t job, const InstallResult& result) = 0;
     // Repaints the job list and shows `line` as the progress line.
     virtual bool showLine(const std::string& line) = 0;

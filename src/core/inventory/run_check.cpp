@@ -24,7 +24,7 @@ RunInstallCheck CheckRunInstallations(const CatalogTree& tree, const JobList& jo
         const TInstallJob& job = jobs.at(i);
         const bool startsAProgram =
             job.InstallKind.size() == 1 && job.InstallKind[0] >= '1' && job.InstallKind[0] <= '4';
-        if (job.Status != kStatusSuccess || !startsAProgram) {
+        if (job.Status != JobStatus::Succeeded || !startsAProgram) {
             continue;
         }
         const TCatalogEntry* application = FindJobApplication(tree, job);

@@ -22,7 +22,7 @@ struct RunInstallCheck {
     std::vector<std::string> notFound;
 };
 
-// Over the jobs that ended "Exito" and whose kind starts a program ("1" to "4"): those
+// Over the jobs that succeeded and whose kind starts a program ("1" to "4"): those
 // whose application the catalogue marks installed, and those it does not. Portable
 // programs are left out: they write nothing to the registry.
 RunInstallCheck CheckRunInstallations(const CatalogTree& tree, const JobList& jobs);

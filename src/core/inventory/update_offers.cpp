@@ -113,7 +113,7 @@ int RememberInstallations(StoreState& state, const CatalogTree& tree, const JobL
     int remembered = 0;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         const TInstallJob& job = jobs.at(i);
-        if (job.Status != kStatusSuccess) {
+        if (job.Status != JobStatus::Succeeded) {
             continue;
         }
         const TCatalogEntry* installed = nullptr;

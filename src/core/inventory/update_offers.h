@@ -57,7 +57,7 @@ int CountShownUpdates(const UpdateOffers& offers);
 // their categories following them.
 void SelectUpdates(CatalogTree& tree, const UpdateOffers& offers);
 
-// Remembers the installations of a run that ended in "Exito": for each such job, the
+// Remembers the run's installations that succeeded: for each such job, the
 // application of the tree with the job's name and file (the catalogue it was chosen from,
 // loaded again), the version that catalogue lists and the version that the reconciliation
 // has just read from the registry. Returns how many were remembered.

@@ -38,7 +38,7 @@ RunView DownloadRun::start(const std::string& downloadFolder) {
         }
         // The file name comes from the catalogue: it must not lead out of the folder.
         if (const std::optional<std::string> fault = FileNameFault(job.FileName)) {
-            job.Status = kStatusError;
+            job.Status = JobStatus::Failed;
             job.DownloadError = "Nombre de archivo no válido: \"" + ShownFileName(job.FileName) +
                                 "\" (" + *fault + ")";
             LeaveRun(job);
@@ -46,12 +46,13 @@ RunView DownloadRun::start(const std::string& downloadFolder) {
         }
         // Two workers never write the same file; the later job is not downloaded.
         if (!claimedFiles.insert(formats::upperCaseAscii(job.FileName)).second) {
-            job.Status = kStatusCancelled;
+            job.Status = JobStatus::Cancelled;
             job.DownloadError = "\"" + job.FileName + "\" ya se descarga en otro trabajo";
             LeaveRun(job);
             continue;
         }
-        job.Status = kStatusDownloading;
+        job.Status = JobStatus::Downloading;
+        job.DownloadPercent.reset();
         toStart.push_back(&job);
     }
     counters_.totalDownloads = static_cast<std::int32_t>(toStart.size());
@@ -95,11 +96,12 @@ RunView DownloadRun::progress(const TDownload* sender, std::string_view sourceUr
             UpdateTransferProgress(job->Transfer, current, total, at);
         }
         if (total > 0) {
-            job->Status = DownloadPercentStatus(current, total);
+            job->Status = JobStatus::Downloading;
+            job->DownloadPercent = DownloadPercentage(current, total);
         }
     } else if (HasLeftRun(*job)) {
         workers_.cancel(job->Worker);
-        job->Status = kStatusCancelled;
+        job->Status = JobStatus::Cancelled;
     }
     return {RunView::Repaint::Job, job, std::nullopt};
 }
@@ -118,7 +120,7 @@ RunView DownloadRun::completed(const TDownload* sender, std::string_view sourceU
     counters_.completedDownloads = counters_.completedDownloads + 1;
     MarkDownloadDone(*job);
     FinishTransferProgress(job->Transfer);
-    job->Status = kStatusDownloaded;
+    job->Status = JobStatus::Downloaded;
     job->RetryNote.clear();
     job->CheckNote = checkNote;
     job->FromMirror = mirror.fromMirror;
@@ -132,7 +134,7 @@ RunView DownloadRun::failed(const TDownload* sender, std::string_view sourceUrl,
     if (job == nullptr) {
         return {};
     }
-    job->Status = kStatusError;
+    job->Status = JobStatus::Failed;
     job->DownloadError = message;
     job->RetryNote.clear();
     LeaveRun(*job);
@@ -148,7 +150,7 @@ RunView DownloadRun::retrying(const TDownload* sender, std::string_view sourceUr
     }
     if (HasLeftRun(*job)) {
         workers_.cancel(job->Worker);
-        job->Status = kStatusCancelled;
+        job->Status = JobStatus::Cancelled;
         job->RetryNote.clear();
     } else {
         job->RetryNote = note;
@@ -178,7 +180,7 @@ RunView DownloadRun::stop(const std::vector<TInstallJob*>& selected) {
             continue;
         }
         LeaveRun(*job);
-        job->Status = kStatusCancelled;
+        job->Status = JobStatus::Cancelled;
         job->RetryNote.clear();
         // At once: a stalled transfer, or one waiting to be tried again, would never reach
         // its next progress report.

@@ -6,14 +6,48 @@
 
 namespace quenvo {
 
-const std::string* TInstallJob::text(int column) const {
-    const std::string* texts[kTextCount] = {
-        &SoftwareName,   &Url,          &FileName, &Status, &InstallKind, &InstallArgs, &Flag3,
-        &DownloadWanted, &DownloadDone, &Flag6,    &Flag7,  &Flag8,       &Flag9,       &Flag10};
-    if (column < 0 || column >= kTextCount) {
-        return nullptr;
+namespace {
+
+// A flag of the design's record: "1" or "0", empty while the job has joined no run.
+std::string flagText(bool set, bool cleared) {
+    return set ? "1" : (cleared ? "0" : "");
+}
+
+} // namespace
+
+std::optional<std::string> TInstallJob::text(int column, StatusWording wording) const {
+    switch (column) {
+    case 0:
+        return SoftwareName;
+    case 1:
+        return Url;
+    case 2:
+        return FileName;
+    case 3:
+        return wording(Status, Status == JobStatus::Downloading ? DownloadPercent : std::nullopt);
+    case 4:
+        return InstallKind;
+    case 5:
+        return InstallArgs;
+    case 6:
+        return Flag3;
+    case 7:
+        return flagText(IsDownloadWanted(*this), HasLeftRun(*this));
+    case 8:
+        return flagText(IsDownloadDone(*this), IsDownloadPending(*this));
+    case 9:
+        return Flag6;
+    case 10:
+        return Flag7;
+    case 11:
+        return Flag8;
+    case 12:
+        return Flag9;
+    case 13:
+        return Flag10;
+    default:
+        return std::nullopt;
     }
-    return texts[column];
 }
 
 const char* TInstallJob::columnCaption(int column) {
@@ -81,10 +115,9 @@ std::string ShownFileName(std::string_view name) {
     return shown;
 }
 
-std::string DownloadPercentStatus(std::int64_t current, std::int64_t total) {
+std::int64_t DownloadPercentage(std::int64_t current, std::int64_t total) {
     const double percentage = static_cast<double>(current) / static_cast<double>(total) * 100.0;
-    return std::string(kStatusDownloading) + " " +
-           std::to_string(static_cast<long long>(std::nearbyint(percentage))) + "%";
+    return static_cast<std::int64_t>(std::nearbyint(percentage));
 }
 
 std::string JobToolTip(const TInstallJob& job) {
@@ -119,7 +152,9 @@ void FillApplicationJob(TInstallJob& job, const TCatalogEntry& entry) {
     job.SoftwareName = entry.Name;
     job.Url = entry.DownloadUrl;
     job.FileName = entry.ExeName;
-    job.Status = entry.Status;
+    // The entry's status is always empty: the job starts as new.
+    job.Status = JobStatus::New;
+    job.DownloadPercent.reset();
     job.InstallKind = entry.Flag1;
     job.InstallArgs = entry.Flag2;
     job.Flag3 = entry.Flag3;
@@ -145,32 +180,32 @@ TInstallJob* JobList::findByUrl(std::string_view url) {
 }
 
 void JoinRun(TInstallJob& job) {
-    job.DownloadWanted = "1";
-    job.DownloadDone = "0";
+    job.run_ = TInstallJob::RunPhase::Wanted;
+    job.download_ = TInstallJob::DownloadPhase::Pending;
 }
 
 bool IsDownloadWanted(const TInstallJob& job) {
-    return job.DownloadWanted == "1";
+    return job.run_ == TInstallJob::RunPhase::Wanted;
 }
 
 bool HasLeftRun(const TInstallJob& job) {
-    return job.DownloadWanted == "0";
+    return job.run_ == TInstallJob::RunPhase::Left;
 }
 
 void LeaveRun(TInstallJob& job) {
-    job.DownloadWanted = "0";
+    job.run_ = TInstallJob::RunPhase::Left;
 }
 
 bool IsDownloadDone(const TInstallJob& job) {
-    return job.DownloadDone == "1";
+    return job.download_ == TInstallJob::DownloadPhase::Done;
 }
 
 bool IsDownloadPending(const TInstallJob& job) {
-    return job.DownloadDone == "0";
+    return job.download_ == TInstallJob::DownloadPhase::Pending;
 }
 
 void MarkDownloadDone(TInstallJob& job) {
-    job.DownloadDone = "1";
+    job.download_ = TInstallJob::DownloadPhase::Done;
 }
 
 bool IsTransferShown(const TInstallJob& job) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/catalogue/catalog_entry.h"
+#include "core/jobs/job_status.h"
 #include "core/jobs/transfer_progress.h"
 
 #include <cstdint>
@@ -21,15 +22,17 @@ struct TInstallJob {
 
     // The job's download worker while it runs; not owned (workers free themselves).
     TDownload* Worker = nullptr;
-    std::string SoftwareName;   // "software"
-    std::string Url;            // "url"
-    std::string FileName;       // "ruta"
-    std::string Status;         // "estado"
-    std::string InstallKind;    // "flag1"
-    std::string InstallArgs;    // "flag2"
-    std::string Flag3;          // "flag3"
-    std::string DownloadWanted; // "flag4": "1" while the job belongs to the run
-    std::string DownloadDone;   // "flag5": "1" once the download has completed
+    std::string SoftwareName;          // "software"
+    std::string Url;                   // "url"
+    std::string FileName;              // "ruta"
+    JobStatus Status = JobStatus::New; // "estado"
+    // The percentage of the download done, rounded, from the worker's last report with a
+    // known total; shown with Downloading only.
+    std::optional<std::int64_t> DownloadPercent;
+    std::string InstallKind; // "flag1"
+    std::string InstallArgs; // "flag2"
+    std::string Flag3;       // "flag3"
+    // "flag4" and "flag5", the phase, are kept below and read through the phase functions.
     std::string Flag6;
     std::string Flag7;
     std::string Flag8;
@@ -51,9 +54,27 @@ struct TInstallJob {
     // How far the download has come, from the worker's reports.
     TransferProgress Transfer;
 
-    // The text of column i (0 to 13): SoftwareName to Flag10; nullptr for any other.
-    const std::string* text(int column) const;
+    // The text of column i (0 to 13): SoftwareName to Flag10, the status as `wording`
+    // words it, the phase as the design's flags ("1" or "0", empty before the job joins a
+    // run); nothing for any other column.
+    std::optional<std::string> text(int column, StatusWording wording) const;
     static const char* columnCaption(int column);
+
+  private:
+    // The phase: whether the job belongs to the download run ("flag4") and whether its
+    // download has completed ("flag5"). A job that has joined no run is neither.
+    enum class RunPhase : std::uint8_t { None, Wanted, Left };
+    enum class DownloadPhase : std::uint8_t { None, Pending, Done };
+    RunPhase run_ = RunPhase::None;
+    DownloadPhase download_ = DownloadPhase::None;
+
+    friend void JoinRun(TInstallJob& job);
+    friend bool IsDownloadWanted(const TInstallJob& job);
+    friend bool HasLeftRun(const TInstallJob& job);
+    friend void LeaveRun(TInstallJob& job);
+    friend bool IsDownloadDone(const TInstallJob& job);
+    friend bool IsDownloadPending(const TInstallJob& job);
+    friend void MarkDownloadDone(TInstallJob& job);
 };
 
 // The status cell's tooltip: each non-empty note on a line of its own, the most pressing
@@ -62,26 +83,17 @@ struct TInstallJob {
 // the job downloads, its progress (TransferProgressText).
 std::string JobToolTip(const TInstallJob& job);
 
-// The status words.
-inline constexpr std::string_view kStatusDownloading = "descargando";
-inline constexpr std::string_view kStatusCancelled = "cancelado";
-inline constexpr std::string_view kStatusDownloaded = "descargada completa";
-inline constexpr std::string_view kStatusInstalling = "instalando";
-inline constexpr std::string_view kStatusSuccess = "Exito";
-inline constexpr std::string_view kStatusError = "ERROR";
-
-// A job's phase lives in two flag texts, "1" or "0" each, as the design keeps them; only
-// these helpers read and write them.
+// A job's phase is read and written only through these functions.
 // A new job of the run: wanted, not yet downloaded.
 void JoinRun(TInstallJob& job);
 // Makes `job` the job of one catalogue application and joins it to the run.
 void FillApplicationJob(TInstallJob& job, const TCatalogEntry& entry);
-// Wanted: the job belongs to the run ("flag4" is "1").
+// Wanted: the job belongs to the run ("flag4" shows "1").
 bool IsDownloadWanted(const TInstallJob& job);
-// Stopped, failed or refused: the job has left the run ("flag4" is "0").
+// Stopped, failed or refused: the job has left the run ("flag4" shows "0").
 bool HasLeftRun(const TInstallJob& job);
 void LeaveRun(TInstallJob& job);
-// Downloaded ("flag5" is "1"), or still waiting for its download ("flag5" is "0").
+// Downloaded ("flag5" shows "1"), or still waiting for its download ("flag5" shows "0").
 bool IsDownloadDone(const TInstallJob& job);
 bool IsDownloadPending(const TInstallJob& job);
 void MarkDownloadDone(TInstallJob& job);
@@ -105,9 +117,9 @@ bool IsBareFileName(std::string_view name);
 // The name with its control characters written as "\xNN", for messages and logs.
 std::string ShownFileName(std::string_view name);
 
-// The status of a job in the middle of its download: "descargando " + the percentage of
-// current in total, halves to even, + "%".
-std::string DownloadPercentStatus(std::int64_t current, std::int64_t total);
+// The percentage of current in total, rounded with halves to even: what a downloading
+// job's status shows.
+std::int64_t DownloadPercentage(std::int64_t current, std::int64_t total);
 
 class JobList {
   public:

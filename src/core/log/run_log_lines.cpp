@@ -97,7 +97,8 @@ std::string InstallationLine(const InstallationLogEntry& entry) {
     } else {
         line += entry.commandLine + "; código de salida: " + exitCode(entry.exitCode);
     }
-    line += "; resultado: " + entry.status + "; duración: " + seconds(entry.elapsed);
+    line += std::string("; resultado: ") + (entry.succeeded ? "Exito" : "ERROR") +
+            "; duración: " + seconds(entry.elapsed);
     if (!entry.note.empty()) {
         line += "; nota: " + entry.note;
     }

@@ -55,8 +55,8 @@ struct InstallationLogEntry {
     std::string commandLine;
     // Nothing when the program could not be started.
     std::optional<std::uint32_t> exitCode;
-    // The job's status word afterwards ("Exito", "ERROR").
-    std::string status;
+    // How the job ended: the log words it as the window does ("Exito", "ERROR").
+    bool succeeded = false;
     std::chrono::duration<double> elapsed{};
     // What the job's tooltip adds (an exit code's meaning, a restart needed); may be empty.
     std::string note;

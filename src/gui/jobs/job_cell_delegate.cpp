@@ -9,23 +9,8 @@
 
 namespace quenvo {
 
-QColor JobTextColour(int column, const QString& text) {
-    if (column == 3) {
-        if (text == QLatin1String("instalando")) {
-            return QColor(0, 0, 255);
-        }
-        if (text == QLatin1String("cancelado")) {
-            return QColor(255, 0, 0);
-        }
-        if (text == QLatin1String("Exito")) {
-            return QColor(0, 128, 0);
-        }
-    }
-    return QColor(0, 0, 0);
-}
-
 void VDTDrawNode(QPainter& painter, const QRect& cell, const QFont& font, int column,
-                 const QString& text) {
+                 const QString& text, const QColor& colour) {
     if (column < 0 || column > 13 || text.isEmpty()) {
         return;
     }
@@ -40,7 +25,7 @@ void VDTDrawNode(QPainter& painter, const QRect& cell, const QFont& font, int co
     painter.save();
     painter.setBackgroundMode(Qt::TransparentMode);
     painter.setFont(plain);
-    painter.setPen(JobTextColour(column, text));
+    painter.setPen(colour);
     painter.setClipRect(rect, Qt::IntersectClip);
     painter.drawText(rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextShowMnemonic,
                      text);
@@ -81,7 +66,9 @@ void TJobCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
             DrawStatusBar(*painter, option.rect, fraction.toDouble());
         }
     }
-    VDTDrawNode(*painter, option.rect, option.font, index.column(), text);
+    const QVariant colour = index.data(Qt::ForegroundRole);
+    VDTDrawNode(*painter, option.rect, option.font, index.column(), text,
+                colour.isValid() ? colour.value<QColor>() : QColor(0, 0, 0));
 }
 
 QSize TJobCellDelegate::sizeHint(const QStyleOptionViewItem& option,

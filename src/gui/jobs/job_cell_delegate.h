@@ -1,6 +1,6 @@
 // The drawing of VDT's cells: the view paints the row's background and selection, the
-// delegate the text of the cell, coloured by status in the "estado" column, over a bar of
-// the download's progress while the job downloads. GUI thread.
+// delegate the text of the cell in the model's colour (by status in the "estado" column),
+// over a bar of the download's progress while the job downloads. GUI thread.
 #pragma once
 
 #include <QStyledItemDelegate>
@@ -11,12 +11,9 @@ namespace quenvo {
 inline constexpr int kJobTextMargin = 4;
 inline constexpr int kJobRowHeight = 22;
 
-// The text colour of column `column` for a cell showing `text`.
-QColor JobTextColour(int column, const QString& text);
-
-// Draws one cell's text into `cell` (its content rectangle).
+// Draws one cell's text into `cell` (its content rectangle) in `colour`.
 void VDTDrawNode(QPainter& painter, const QRect& cell, const QFont& font, int column,
-                 const QString& text);
+                 const QString& text, const QColor& colour);
 
 // The bar's colours: a pale fill under black text, a quiet frame for the part to come.
 inline constexpr QRgb kJobBarFill = 0xFFC6EFCE;

@@ -1,6 +1,16 @@
 #include "jobs/job_list_model.h"
 
+#include "jobs/job_status_look.h"
+
 namespace quenvo {
+
+namespace {
+
+std::string statusWord(JobStatus status, std::optional<std::int64_t> percent) {
+    return StatusLook(status, percent).word;
+}
+
+} // namespace
 
 JobListModel::JobListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -54,8 +64,14 @@ QVariant JobListModel::data(const QModelIndex& index, int role) const {
     }
     const TInstallJob& job = jobs_.at(static_cast<std::size_t>(index.row()));
     if (role == Qt::DisplayRole) {
-        const std::string* text = job.text(index.column());
-        return text != nullptr ? QString::fromStdString(*text) : QVariant();
+        const std::optional<std::string> text = job.text(index.column(), &statusWord);
+        return text ? QVariant(QString::fromStdString(*text)) : QVariant();
+    }
+    if (role == Qt::ForegroundRole) {
+        if (index.column() == 3) {
+            return StatusLook(job.Status, job.DownloadPercent).colour;
+        }
+        return QColor(0, 0, 0);
     }
     if (role == kJobProgressRole) {
         const std::optional<double> fraction =

@@ -1,5 +1,6 @@
 // The item model that shows the installer window's jobs in VDT: one row per job, column n
-// showing the job's text n (field n + 2 of the record). GUI thread only.
+// showing the job's text n (field n + 2 of the record), its status worded and coloured by
+// StatusLook, every other column black (Qt::ForegroundRole). GUI thread only.
 #pragma once
 
 #include "core/jobs/install_job.h"

@@ -30,7 +30,7 @@ using namespace std::chrono_literals;
 struct Outcome {
     std::vector<std::int32_t> Totals;
     // The status that each report would show, from the worker's own 64-bit sizes.
-    std::vector<std::string> Percentages;
+    std::vector<std::int64_t> Percentages;
     std::string Error;
     std::string CheckNote;
     std::int64_t TotalSize = -1;
@@ -60,7 +60,7 @@ class Watched {
             outcome_.Totals.push_back(total);
             if (sender.TotalSize() > 0) {
                 outcome_.Percentages.push_back(
-                    DownloadPercentStatus(sender.CurrentSize(), sender.TotalSize()));
+                    DownloadPercentage(sender.CurrentSize(), sender.TotalSize()));
             }
         };
         worker_->OnDownloadError = [this](TDownload& sender, const std::string& message) {
@@ -242,7 +242,7 @@ TEST_F(DownloadTest, SizesPast2GiBResumeAndShowTheirPercentage) {
         EXPECT_EQ(outcome.TotalSize, total);
         EXPECT_EQ(mainRange(), "bytes=" + std::to_string(kept) + "-" + std::to_string(total));
         ASSERT_FALSE(outcome.Percentages.empty());
-        EXPECT_EQ(outcome.Percentages.back(), "descargando 80%");
+        EXPECT_EQ(outcome.Percentages.back(), 80);
         EXPECT_GT(fs::file_size(path), static_cast<std::uintmax_t>(kept));
         fs::remove(path);
     }

@@ -1,5 +1,6 @@
 #include "core/catalogue/catalogue_loader.h"
 #include "core/install/install_executor.h"
+#include "support/job_status_print.h"
 #include "support/lnk_reader.h"
 #include "support/run_capture.h"
 #include "support/sandbox.h"
@@ -47,7 +48,7 @@ TEST(DemoPackages, EveryApplicationOfTheDemoCatalogueInstalls) {
         ASSERT_TRUE(plan);
         EXPECT_EQ(
             ExecuteInstallPlan(*plan, SystemInstallOperations([&] { return desktop; })).status,
-            "Exito")
+            JobStatus::Succeeded)
             << app.Name;
         kinds.push_back(app.Flag1);
         if (app.Flag1 == "3" || app.Flag1 == "4") {

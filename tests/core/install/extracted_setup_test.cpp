@@ -6,6 +6,7 @@
 #include "core/install/install_executor.h"
 #include "core/jobs/install_job.h"
 #include "platform/held_file.h"
+#include "support/job_status_print.h"
 #include "support/sandbox.h"
 #include "support/zip_maker.h"
 
@@ -114,7 +115,7 @@ TEST_F(ExtractedSetupTest, AFileChangedAfterItsExtractionStopsTheSetup) {
         SCOPED_TRACE(c.what);
         started.clear();
         const InstallResult result = run([&](const ExtractedSetup&) { c.meddle(); });
-        EXPECT_EQ(result.status, kStatusError);
+        EXPECT_EQ(result.status, JobStatus::Failed);
         EXPECT_EQ(result.note, kChangedAfterCheckNote);
         EXPECT_TRUE(started.empty());
         fs::remove_all(sandbox.path("outside"));
@@ -123,7 +124,7 @@ TEST_F(ExtractedSetupTest, AFileChangedAfterItsExtractionStopsTheSetup) {
     // Left alone, the setup runs from the private folder, as the archive held it.
     started.clear();
     const InstallResult result = run([](const ExtractedSetup&) {});
-    EXPECT_EQ(result.status, kStatusSuccess);
+    EXPECT_EQ(result.status, JobStatus::Succeeded);
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0], file("pack.exe"));
     EXPECT_EQ(ran, "MZ the archive's setup");
@@ -174,7 +175,7 @@ TEST_F(ExtractedSetupTest, EveryExtractedFileIsHeldInAPrivateFolderUntilTheSetup
         privateFolder = platform::heldFileShutsOutWriters() ||
                         (mode & (fs::perms::group_all | fs::perms::others_all)) == fs::perms::none;
     });
-    EXPECT_EQ(result.status, kStatusSuccess);
+    EXPECT_EQ(result.status, JobStatus::Succeeded);
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, (std::vector<std::string>{"data.dll", "pack.exe", "sub/readme.txt"}));
     EXPECT_TRUE(notHeld.empty()) << notHeld.front();

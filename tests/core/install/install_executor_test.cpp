@@ -1,5 +1,6 @@
 #include "core/install/install_executor.h"
 #include "support/file_size_limit.h"
+#include "support/job_status_print.h"
 #include "support/lnk_reader.h"
 #include "support/sandbox.h"
 #include "support/zip_maker.h"
@@ -45,10 +46,11 @@ class ExecuteInstallTest : public test::SandboxTest {
         }
         return names;
     }
-    std::string run(const InstallJobFields& job) {
+    // Nothing when the job is skipped.
+    std::optional<JobStatus> run(const InstallJobFields& job) {
         const auto plan = PlanInstall(job, folders);
         if (!plan) {
-            return "skipped";
+            return std::nullopt;
         }
         return ExecuteInstallPlan(*plan, SystemInstallOperations([this] { return desktopFolder; }))
             .status;
@@ -69,40 +71,49 @@ TEST_F(ExecuteInstallTest, SetupProgramsStartWithTheirSwitches) {
     struct Case {
         InstallJobFields job;
         std::function<void()> prepare;
-        std::string status;
+        JobStatus status;
         std::string arguments;
     };
     const std::string script = setupScript();
     const Case cases[] = {
         {{"setup.exe", "1", "/S /D=\"C:\\Program Files\\Notas\""},
          [&] { download("setup.exe", script); },
-         "Exito",
+         JobStatus::Succeeded,
          "[/S]\n[/D=C:\\Program Files\\Notas]\n"},
-        {{"setup.exe", "1", ""}, [&] { download("setup.exe", script); }, "Exito", ""},
-        {{"setup.exe", "3", "/S"}, [&] { download("setup.exe", script); }, "Exito", ""},
+        {{"setup.exe", "1", ""}, [&] { download("setup.exe", script); }, JobStatus::Succeeded, ""},
+        {{"setup.exe", "3", "/S"},
+         [&] { download("setup.exe", script); },
+         JobStatus::Succeeded,
+         ""},
         {{"setup.zip", "4", "/verysilent"},
          [&] {
              downloadZip("setup.zip", {{"setup.exe", script}});
          },
-         "Exito",
+         JobStatus::Succeeded,
          "[/verysilent]\n"},
         {{"setup", "4", ""},
          [&] {
              downloadZip("setup", {{"setup.exe", script}});
          },
-         "Exito",
+         JobStatus::Succeeded,
          ""},
         // Whatever cannot be started, or unpacked, is an error and starts nothing.
-        {{"setup.exe", "1", "/S"}, [&] { download("setup.exe", "plain text"); }, "ERROR", "-"},
-        {{"setup.exe", "3", ""}, [] {}, "ERROR", "-"},
-        {{"setup.zip", "4", "/S"}, [&] { download("setup.zip", "damaged"); }, "ERROR", "-"},
+        {{"setup.exe", "1", "/S"},
+         [&] { download("setup.exe", "plain text"); },
+         JobStatus::Failed,
+         "-"},
+        {{"setup.exe", "3", ""}, [] {}, JobStatus::Failed, "-"},
+        {{"setup.zip", "4", "/S"},
+         [&] { download("setup.zip", "damaged"); },
+         JobStatus::Failed,
+         "-"},
         {{"setup.zip", "4", "/S"},
          [&] {
              downloadZip("setup.zip", {{"../setup.exe", script}});
          },
-         "ERROR",
+         JobStatus::Failed,
          "-"},
-        {{"pkg.msi", "2", ""}, [&] { download("pkg.msi", "msi"); }, "ERROR", "-"},
+        {{"pkg.msi", "2", ""}, [&] { download("pkg.msi", "msi"); }, JobStatus::Failed, "-"},
     };
     for (const auto& c : cases) {
         fs::remove_all(folders.downloadFolder);
@@ -143,7 +154,7 @@ TEST_F(ExecuteInstallTest, PortableProgramsArePlacedWithAShortcut) {
     };
     for (const auto& c : cases) {
         c.prepare();
-        EXPECT_EQ(run(c.job), "Exito") << c.job.installKind;
+        EXPECT_EQ(run(c.job), JobStatus::Succeeded) << c.job.installKind;
         EXPECT_EQ(test::ReadFile(portables + c.program),
                   c.job.installKind == "p1" ? "notas v2" : "reloj v2");
         const std::string name = c.program.substr(0, c.program.find('/'));
@@ -158,9 +169,9 @@ TEST_F(ExecuteInstallTest, PortableProgramsArePlacedWithAShortcut) {
 
 TEST_F(ExecuteInstallTest, PortableProgramThatCannotBePlacedGetsNoShortcut) {
     download("Rota.zip", "not an archive");
-    EXPECT_EQ(run({"Rota.zip", "p1", ""}), "ERROR");
+    EXPECT_EQ(run({"Rota.zip", "p1", ""}), JobStatus::Failed);
     // The downloaded file vanished: the folder is still made, and stays empty.
-    EXPECT_EQ(run({"Reloj.exe", "p3", ""}), "ERROR");
+    EXPECT_EQ(run({"Reloj.exe", "p3", ""}), JobStatus::Failed);
     EXPECT_TRUE(fs::is_directory(portables + "Reloj"));
     EXPECT_TRUE(fs::is_empty(portables + "Reloj"));
     EXPECT_FALSE(fs::exists(portables + "Rota"));
@@ -197,12 +208,12 @@ TEST_F(ExecuteInstallTest, AFullDiskFailsThePackageAndLeavesNoHalfFile) {
         {{"Reloj.exe", "p3", ""}, portables, {}},
     };
     for (const auto& c : cases) {
-        std::string status;
+        std::optional<JobStatus> status;
         {
             const test::FileSizeLimit disk(64 * 1024);
             status = run(c.job);
         }
-        EXPECT_EQ(status, "ERROR") << c.job.installKind;
+        EXPECT_EQ(status, JobStatus::Failed) << c.job.installKind;
         EXPECT_EQ(FilesUnder(c.folder), c.files) << c.job.installKind;
     }
     EXPECT_FALSE(fs::exists(record));
@@ -212,7 +223,7 @@ TEST_F(ExecuteInstallTest, AFullDiskFailsThePackageAndLeavesNoHalfFile) {
 TEST_F(ExecuteInstallTest, NoDesktopFolderNoShortcutStillExito) {
     desktopFolder.clear();
     download("Reloj.exe", "reloj");
-    EXPECT_EQ(run({"Reloj.exe", "p3", ""}), "Exito");
+    EXPECT_EQ(run({"Reloj.exe", "p3", ""}), JobStatus::Succeeded);
     EXPECT_EQ(test::ReadFile(portables + "Reloj/Reloj.exe"), "reloj");
     EXPECT_TRUE(desktopFiles().empty());
 }
@@ -220,7 +231,7 @@ TEST_F(ExecuteInstallTest, NoDesktopFolderNoShortcutStillExito) {
 TEST_F(ExecuteInstallTest, UnknownKindsAreSkipped) {
     download("setup.exe", setupScript());
     for (const char* kind : {"", "5", "P3"}) {
-        EXPECT_EQ(run({"setup.exe", kind, ""}), "skipped") << kind;
+        EXPECT_EQ(run({"setup.exe", kind, ""}), std::nullopt) << kind;
     }
     EXPECT_FALSE(fs::exists(record));
 }
@@ -243,11 +254,13 @@ TEST(ExecuteInstallPlan, ReportsTheResultBeforeTheShortcut) {
     };
     const auto plan = PlanInstall({"T.exe", "p3", ""}, {"D\\", "P\\", '\\'});
     ASSERT_TRUE(plan);
-    const auto result = ExecuteInstallPlan(
-        *plan, operations, [&](const InstallResult& r) { calls.push_back("status " + r.status); });
-    EXPECT_EQ(result.status, "Exito");
+    const auto result = ExecuteInstallPlan(*plan, operations, [&](const InstallResult& r) {
+        calls.push_back(std::string("status ") +
+                        (r.status == JobStatus::Succeeded ? "Succeeded" : "Failed"));
+    });
+    EXPECT_EQ(result.status, JobStatus::Succeeded);
     EXPECT_EQ(calls, (std::vector<std::string>{"folder P\\T\\", "copy D\\T.exe P\\T\\T.exe",
-                                               "status Exito", "shortcut T P\\T\\T.exe P\\T"}));
+                                               "status Succeeded", "shortcut T P\\T\\T.exe P\\T"}));
 }
 
 // A setup program stopped at the time limit fails with the limit in its note; its exit

@@ -1,5 +1,6 @@
 #include "core/install/installation_sequence.h"
 #include "core/log/run_log.h"
+#include "support/job_status_print.h"
 #include "support/sandbox.h"
 
 #include <algorithm>
@@ -30,14 +31,14 @@ class FakeHost final : public InstallationHost {
     bool beginJob(const JobStart& start) override {
         std::string entry = "begin " + std::to_string(start.job) + " " +
                             std::to_string(start.installCount) + " [" + start.line + "] " +
-                            start.status;
+                            JobStatusName(start.status);
         if (start.copy) {
             entry += " copy " + start.copy->source + " -> " + start.copy->target;
         }
         return answer(entry);
     }
     bool setJobResult(std::size_t job, const InstallResult& result) override {
-        return answer("status " + std::to_string(job) + " " + result.status +
+        return answer("status " + std::to_string(job) + " " + JobStatusName(result.status) +
                       (result.note.empty() ? "" : " [" + result.note + "]"));
     }
     bool showLine(const std::string& line) override { return answer("line [" + line + "]"); }
@@ -161,24 +162,24 @@ TEST(InstallationSequenceTest, InstallsDownloadedJobsInListOrderThenCloses) {
         {
             "snapshot",
             "wait 2000",
-            "begin 0 1 [Instalando Software 1 de 4] instalando copy D/Tool.exe -> P/Tool/Tool.exe",
+            "begin 0 1 [Instalando Software 1 de 4] Installing copy D/Tool.exe -> P/Tool/Tool.exe",
             "create folder P/Tool/",
             "copy D/Tool.exe -> P/Tool/Tool.exe",
-            "status 0 Exito",
+            "status 0 Succeeded",
             "shortcut Tool -> P/Tool/Tool.exe in P/Tool",
             "wait 2000",
-            "begin 4 2 [Instalando Software 2 de 4] instalando copy D/Gone.exe -> P/Gone/Gone.exe",
+            "begin 4 2 [Instalando Software 2 de 4] Installing copy D/Gone.exe -> P/Gone/Gone.exe",
             "create folder P/Gone/",
             "copy D/Gone.exe -> P/Gone/Gone.exe",
-            "status 4 ERROR",
+            "status 4 Failed",
             "wait 2000",
-            "begin 5 3 [Instalando Software 3 de 4] instalando",
+            "begin 5 3 [Instalando Software 3 de 4] Installing",
             "start D/setup.exe [/S]",
-            "status 5 Exito",
+            "status 5 Succeeded",
             "wait 2000",
-            "begin 6 4 [Instalando Software 4 de 4] instalando",
+            "begin 6 4 [Instalando Software 4 de 4] Installing",
             "start D/missing.exe []",
-            "status 6 ERROR [No se pudo iniciar el programa de instalación.]",
+            "status 6 Failed [No se pudo iniciar el programa de instalación.]",
         },
         kClosing);
     EXPECT_EQ(host.log, expected);
@@ -191,26 +192,26 @@ TEST(InstallationSequenceTest, ExitCodesDecideTheStatusAndARestartIsRemembered) 
         std::vector<int> codes;
         const char* status;
     } cases[] = {
-        {"zero.exe", {0}, "status 0 Exito"},
-        {"present.exe", {1707}, "status 1 Exito"},
+        {"zero.exe", {0}, "status 0 Succeeded"},
+        {"present.exe", {1707}, "status 1 Succeeded"},
         {"reboot.exe",
          {3010},
-         "status 2 Exito [Reinicie el equipo para terminar la instalación (código 3010).]"},
+         "status 2 Succeeded [Reinicie el equipo para terminar la instalación (código 3010).]"},
         {"rebooting.exe",
          {1641},
-         "status 3 Exito [Reinicie el equipo para terminar la instalación (código 1641).]"},
+         "status 3 Succeeded [Reinicie el equipo para terminar la instalación (código 1641).]"},
         {"fatal.exe",
          {1603},
-         "status 4 ERROR [El instalador terminó con el código 1603: error grave durante la "
+         "status 4 Failed [El instalador terminó con el código 1603: error grave durante la "
          "instalación.]"},
-        {"odd.exe", {3}, "status 5 ERROR [El instalador terminó con el código 3.]"},
+        {"odd.exe", {3}, "status 5 Failed [El instalador terminó con el código 3.]"},
         {"crash.exe",
          {-1073741819},
-         "status 6 ERROR [El instalador terminó con el código 3221225477 (0xC0000005).]"},
+         "status 6 Failed [El instalador terminó con el código 3221225477 (0xC0000005).]"},
         {"busy.exe",
          {1618},
-         "status 7 ERROR [Ya hay otra instalación en curso (código 1618). Se intentó 3 veces.]"},
-        {"freed.exe", {1618, 1618, 0}, "status 8 Exito"},
+         "status 7 Failed [Ya hay otra instalación en curso (código 1618). Se intentó 3 veces.]"},
+        {"freed.exe", {1618, 1618, 0}, "status 8 Succeeded"},
     };
     for (const auto& c : cases) {
         host.addJob(c.file, "3", true);
@@ -294,13 +295,13 @@ TEST(InstallationSequenceTest, AnOperationThatThrowsFailsItsJobAndTheRunGoesOn) 
     const auto has = [&](const std::string& entry) {
         return std::find(host.log.begin(), host.log.end(), entry) != host.log.end();
     };
-    EXPECT_TRUE(has("status 0 ERROR [No hay memoria suficiente]"));
-    EXPECT_TRUE(has("status 1 ERROR [El archivo ZIP está dañado]"));
-    EXPECT_TRUE(has("status 2 ERROR [Error inesperado]"));
+    EXPECT_TRUE(has("status 0 Failed [No hay memoria suficiente]"));
+    EXPECT_TRUE(has("status 1 Failed [El archivo ZIP está dañado]"));
+    EXPECT_TRUE(has("status 2 Failed [Error inesperado]"));
     // The shortcut comes after the success was given: it stands.
-    EXPECT_TRUE(has("status 3 Exito"));
+    EXPECT_TRUE(has("status 3 Succeeded"));
     EXPECT_TRUE(has("start D/setup.exe []"));
-    EXPECT_TRUE(has("status 4 Exito"));
+    EXPECT_TRUE(has("status 4 Succeeded"));
     EXPECT_TRUE(std::equal(kClosing.begin(), kClosing.end(), host.log.end() - kClosing.size()));
     EXPECT_EQ(sequence.outcome().attempted, 5);
     EXPECT_EQ(sequence.outcome().succeeded, 2);
@@ -325,18 +326,18 @@ TEST(InstallationSequenceTest, ArchivesAreExtractedBeforeAnythingStarts) {
         {
             "snapshot",
             "wait 2000",
-            "begin 0 3 [Instalando Software 3 de 5] instalando",
+            "begin 0 3 [Instalando Software 3 de 5] Installing",
             "extract setup D/setup.zip -> D/",
             "start D/private/setup.exe [/q]",
-            "status 0 Exito",
+            "status 0 Succeeded",
             "wait 2000",
-            "begin 1 4 [Instalando Software 4 de 5] instalando",
+            "begin 1 4 [Instalando Software 4 de 5] Installing",
             "extract setup D/broken.zip -> D/",
-            "status 1 ERROR",
+            "status 1 Failed",
             "wait 2000",
-            "begin 2 5 [Instalando Software 5 de 5] instalando",
+            "begin 2 5 [Instalando Software 5 de 5] Installing",
             "extract D/Kit.zip -> P/",
-            "status 2 Exito",
+            "status 2 Succeeded",
             "shortcut Kit -> P/Kit/Kit.exe in P/Kit",
         },
         kClosing);
@@ -363,13 +364,13 @@ TEST(InstallationSequenceTest, VisitingTheWebOpensTheHomePageBeforeTheReconcilia
 TEST(InstallationSequenceTest, AHostThatStopsAnsweringEndsTheSequenceAtOnce) {
     const std::vector<std::string> bothJobs = {"snapshot",
                                                "wait 2000",
-                                               "begin 0 1 [Instalando Software 1 de 2] instalando",
+                                               "begin 0 1 [Instalando Software 1 de 2] Installing",
                                                "start D/a.exe []",
-                                               "status 0 Exito",
+                                               "status 0 Succeeded",
                                                "wait 2000",
-                                               "begin 1 2 [Instalando Software 2 de 2] instalando",
+                                               "begin 1 2 [Instalando Software 2 de 2] Installing",
                                                "start D/b.exe []",
-                                               "status 1 Exito"};
+                                               "status 1 Succeeded"};
     const auto closingUpTo = [&](std::size_t steps) {
         return join(bothJobs, {kClosing.begin(), kClosing.begin() + static_cast<long>(steps)});
     };
@@ -381,7 +382,7 @@ TEST(InstallationSequenceTest, AHostThatStopsAnsweringEndsTheSequenceAtOnce) {
         {"begin", {"snapshot", "wait 2000"}},
         // The program already started ends; the next job is not begun.
         {"status",
-         {"snapshot", "wait 2000", "begin 0 1 [Instalando Software 1 de 2] instalando",
+         {"snapshot", "wait 2000", "begin 0 1 [Instalando Software 1 de 2] Installing",
           "start D/a.exe []"}},
         {"line", closingUpTo(0)},
         {"ask", closingUpTo(1)},

@@ -5,6 +5,7 @@
 #include "core/install/install_executor.h"
 #include "core/install/verified_use.h"
 #include "core/jobs/install_job.h"
+#include "support/job_status_print.h"
 #include "support/sandbox.h"
 #include "support/zip_maker.h"
 
@@ -72,7 +73,7 @@ TEST_F(VerifiedUseTest, AChangedPackageIsRefusedAndAnUnchangedOneRunsAsVerified)
         // Changed after its download and check: never started.
         sandbox.write("dl/setup.exe", verified + " and then changed");
         const InstallResult changed = run(kind, sum);
-        EXPECT_EQ(changed.status, kStatusError);
+        EXPECT_EQ(changed.status, JobStatus::Failed);
         EXPECT_EQ(changed.note, kChangedAfterCheckNote);
         EXPECT_TRUE(started.empty());
 
@@ -80,7 +81,7 @@ TEST_F(VerifiedUseTest, AChangedPackageIsRefusedAndAnUnchangedOneRunsAsVerified)
         // the download meanwhile.
         sandbox.write("dl/setup.exe", verified);
         const InstallResult kept = run(kind, sum);
-        EXPECT_EQ(kept.status, kStatusSuccess);
+        EXPECT_EQ(kept.status, JobStatus::Succeeded);
         ASSERT_EQ(started.size(), 1u);
         EXPECT_EQ(ranBytes, verified);
         if (platform::heldFileShutsOutWriters()) {
@@ -112,7 +113,7 @@ TEST_F(VerifiedUseTest, ArchivesAndPortableCopiesUseTheVerifiedBytes) {
                            sandbox.path("dl"));
     };
     const auto archivePlan = PlanInstall({"pack.zip", "4", ""}, folders);
-    EXPECT_EQ(ExecuteInstallPlan(*archivePlan, operations).status, kStatusSuccess);
+    EXPECT_EQ(ExecuteInstallPlan(*archivePlan, operations).status, JobStatus::Succeeded);
     EXPECT_EQ(ran, "MZ from the archive");
     // Taken out into a private folder of its own in the download folder, not beside it.
     EXPECT_TRUE(ranFrom.starts_with(folders.downloadFolder + "extraido-")) << ranFrom;
@@ -121,18 +122,18 @@ TEST_F(VerifiedUseTest, ArchivesAndPortableCopiesUseTheVerifiedBytes) {
     sandbox.write("dl/pack.zip", "changed after its check");
     ran.clear();
     const InstallResult changedArchive = ExecuteInstallPlan(*archivePlan, operations);
-    EXPECT_EQ(changedArchive.status, kStatusError);
+    EXPECT_EQ(changedArchive.status, JobStatus::Failed);
     EXPECT_EQ(changedArchive.note, kChangedAfterCheckNote);
     EXPECT_TRUE(ran.empty());
 
     sandbox.write("dl/tool.exe", "MZ portable");
     const auto portablePlan = PlanInstall({"tool.exe", "p3", ""}, folders);
-    EXPECT_EQ(ExecuteInstallPlan(*portablePlan, operations).status, kStatusSuccess);
+    EXPECT_EQ(ExecuteInstallPlan(*portablePlan, operations).status, JobStatus::Succeeded);
     EXPECT_EQ(test::ReadFile(sandbox.path("portables/tool/tool.exe")), "MZ portable");
 
     sandbox.write("dl/tool.exe", "MZ portable, changed");
     const InstallResult changed = ExecuteInstallPlan(*portablePlan, operations);
-    EXPECT_EQ(changed.status, kStatusError);
+    EXPECT_EQ(changed.status, JobStatus::Failed);
     EXPECT_EQ(changed.note, kChangedAfterCheckNote);
 }
 

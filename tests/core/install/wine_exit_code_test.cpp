@@ -4,6 +4,7 @@
 // msiexec.
 #include "core/install/install_executor.h"
 #include "platform/process.h"
+#include "support/job_status_print.h"
 #include "support/sandbox.h"
 #include "support/wine.h"
 
@@ -64,7 +65,7 @@ TEST(WineExitCodeTest, TheWholeCodeDecidesAndBusyProgramsStartAgain) {
         // Busy twice, then free: the third start installs.
         const test::ScopedEnv busy{"QUENVO_EXIT_BUSY_STARTS", "2"};
         const InstallResult result = install({"exit_with.exe", "1", "0"});
-        EXPECT_EQ(result.status, "Exito");
+        EXPECT_EQ(result.status, JobStatus::Succeeded);
         EXPECT_EQ(result.starts, 3);
         fs::remove(starts);
     }
@@ -72,12 +73,12 @@ TEST(WineExitCodeTest, TheWholeCodeDecidesAndBusyProgramsStartAgain) {
         // Busy every time: three starts, then an error that says so.
         const test::ScopedEnv busy{"QUENVO_EXIT_BUSY_STARTS", "9"};
         const InstallResult result = install({"exit_with.exe", "1", "0"});
-        EXPECT_EQ(result.status, "ERROR");
+        EXPECT_EQ(result.status, JobStatus::Failed);
         EXPECT_EQ(result.starts, 3);
         EXPECT_EQ(result.exitCode, 1618u);
     }
     const InstallResult restart = install({"exit_with.exe", "1", "3010"});
-    EXPECT_EQ(restart.status, "Exito");
+    EXPECT_EQ(restart.status, JobStatus::Succeeded);
     EXPECT_TRUE(restart.restartPending);
 
     // A package whose launch condition is never met: the real msiexec fails with 1603.
@@ -88,7 +89,7 @@ TEST(WineExitCodeTest, TheWholeCodeDecidesAndBusyProgramsStartAgain) {
     }
     fs::copy_file(failingPackage, sandbox.path("dl dir/quenvo fallida.msi"));
     const InstallResult failed = install({"quenvo fallida.msi", "2", ""});
-    EXPECT_EQ(failed.status, "ERROR");
+    EXPECT_EQ(failed.status, JobStatus::Failed);
     EXPECT_EQ(failed.exitCode, 1603u);
     EXPECT_EQ(failed.note,
               "El instalador terminó con el código 1603: error grave durante la instalación.");

@@ -3,6 +3,7 @@
 #include "core/inventory/run_check.h"
 #include "core/jobs/install_job.h"
 #include "core/log/run_log.h"
+#include "support/job_status_print.h"
 #include "support/sandbox.h"
 
 #include <filesystem>
@@ -39,7 +40,7 @@ TEST(RunInstallCheckTest, ASuccessThatTheRegistryDoesNotShowIsLoggedAndKeepsItsS
         job.SoftwareName = application.name;
         job.FileName = application.file;
         job.InstallKind = application.kind;
-        job.Status = application.name == "Roto" ? "ERROR" : "Exito";
+        job.Status = application.name == "Roto" ? JobStatus::Failed : JobStatus::Succeeded;
     }
     MarkInstalled(tree, {{"Editor 2", "", "2.0", "", ""}, {"Visor", "", "1.0", "", ""}}, ',');
 
@@ -57,7 +58,7 @@ TEST(RunInstallCheckTest, ASuccessThatTheRegistryDoesNotShowIsLoggedAndKeepsItsS
               std::string::npos)
         << log;
     EXPECT_EQ(log.find("Editor: instalada, pero"), std::string::npos) << log;
-    EXPECT_EQ(jobs.at(2).Status, "Exito");
+    EXPECT_EQ(jobs.at(2).Status, JobStatus::Succeeded);
 }
 
 } // namespace

@@ -152,18 +152,18 @@ TEST(UpdateOffersTest, AnInstallationWithoutEffectIsNotOfferedAgainUntilAnotherV
     OfferCatalogue run(kApps, kOfferInventory);
     JobList jobs;
     const auto addJob = [&jobs](const std::string& name, const std::string& file,
-                                const std::string& status) {
+                                JobStatus status) {
         TInstallJob& job = jobs.append();
         job.SoftwareName = name;
         job.FileName = file;
         job.Status = status;
     };
-    addJob("Editor", "Editor_setup.exe", "Exito");
-    addJob("Navegante", "Navegante_setup.exe", "ERROR");
-    addJob("Reproductor", "Reproductor_setup.exe", "instalando");
-    addJob("Notas", "Notas_setup.exe", "Exito");
-    addJob("Desaparecida", "x.exe", "Exito");
-    addJob("Nuevo", "otro.exe", "Exito");
+    addJob("Editor", "Editor_setup.exe", JobStatus::Succeeded);
+    addJob("Navegante", "Navegante_setup.exe", JobStatus::Failed);
+    addJob("Reproductor", "Reproductor_setup.exe", JobStatus::Installing);
+    addJob("Notas", "Notas_setup.exe", JobStatus::Succeeded);
+    addJob("Desaparecida", "x.exe", JobStatus::Succeeded);
+    addJob("Nuevo", "otro.exe", JobStatus::Succeeded);
     StoreState state;
     EXPECT_EQ(RememberInstallations(state, run.tree, jobs), 2);
     ASSERT_EQ(state.applications.size(), 2u);

@@ -1,4 +1,5 @@
 #include "core/jobs/download_run.h"
+#include "support/job_status_print.h"
 
 #include <array>
 #include <chrono>
@@ -49,8 +50,7 @@ class DownloadRunTest : public ::testing::Test {
         job.SoftwareName = file;
         job.Url = url;
         job.FileName = file;
-        job.DownloadWanted = "1";
-        job.DownloadDone = "0";
+        JoinRun(job);
         return job;
     }
     // Three jobs, started.
@@ -85,7 +85,7 @@ TEST_F(DownloadRunTest, EveryDownloadCompletedHandsOverOncePerRun) {
     EXPECT_EQ(fake.started[1],
               std::make_pair(std::string("http://h/b.exe"), std::string("/dl/b.exe")));
     for (std::size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(jobs.at(i).Status, "descargando");
+        EXPECT_EQ(jobs.at(i).Status, JobStatus::Downloading);
         EXPECT_EQ(jobs.at(i).Worker, fake.worker(i));
     }
 
@@ -94,8 +94,8 @@ TEST_F(DownloadRunTest, EveryDownloadCompletedHandsOverOncePerRun) {
         EXPECT_EQ(view.repaint, RunView::Repaint::Job);
         EXPECT_EQ(view.job, &jobs.at(i));
         EXPECT_EQ(view.line, "Descargando Software " + std::to_string(i + 1) + " de 3");
-        EXPECT_EQ(jobs.at(i).Status, "descargada completa");
-        EXPECT_EQ(jobs.at(i).DownloadDone, "1");
+        EXPECT_EQ(jobs.at(i).Status, JobStatus::Downloaded);
+        EXPECT_TRUE(IsDownloadDone(jobs.at(i)));
         if (i < 2) {
             EXPECT_FALSE(run.terminated(fake.worker(i)).now);
         }
@@ -127,7 +127,7 @@ TEST_F(DownloadRunTest, AWorkerThatCannotStartLeavesTheRunWithTheCountsRight) {
     startThree();
     EXPECT_EQ(total, 2);
     EXPECT_EQ(completed, 0);
-    EXPECT_EQ(jobs.at(1).Status, "ERROR");
+    EXPECT_EQ(jobs.at(1).Status, JobStatus::Failed);
     EXPECT_EQ(jobs.at(1).Worker, nullptr);
     EXPECT_EQ(jobs.at(0).Worker, fake.worker(0));
     EXPECT_EQ(jobs.at(2).Worker, fake.worker(2));
@@ -151,7 +151,7 @@ TEST_F(DownloadRunTest, AJobStoppedBeforeTheRunStartsIsNotDownloaded) {
     EXPECT_EQ(started.line, "Descargando Software 1 de 2");
     EXPECT_EQ(total, 2);
     ASSERT_EQ(fake.started.size(), 2u);
-    EXPECT_EQ(jobs.at(1).Status, "cancelado");
+    EXPECT_EQ(jobs.at(1).Status, JobStatus::Cancelled);
     EXPECT_EQ(jobs.at(1).Worker, nullptr);
     complete(0);
     EXPECT_FALSE(run.terminated(fake.worker(0)).now);
@@ -165,20 +165,21 @@ TEST_F(DownloadRunTest, ProgressReportsSetRoundedPercentages) {
     const struct {
         std::int64_t current;
         std::int64_t total;
-        const char* status;
+        std::int64_t percent;
     } cases[] = {
-        {1, 3, "descargando 33%"},
-        {1, 8, "descargando 12%"},
-        {3, 8, "descargando 38%"},
+        {1, 3, 33},
+        {1, 8, 12},
+        {3, 8, 38},
         // No known size: the status stays as it was.
-        {500, 0, "descargando 38%"},
-        {500, -1, "descargando 38%"},
+        {500, 0, 38},
+        {500, -1, 38},
     };
     for (const auto& c : cases) {
         const RunView view = run.progress(fake.worker(0), "http://h/a.exe", c.current, c.total);
         EXPECT_EQ(view.repaint, RunView::Repaint::Job);
         EXPECT_FALSE(view.line);
-        EXPECT_EQ(jobs.at(0).Status, c.status) << c.current << "/" << c.total;
+        EXPECT_EQ(jobs.at(0).Status, JobStatus::Downloading) << c.current << "/" << c.total;
+        EXPECT_EQ(jobs.at(0).DownloadPercent, c.percent) << c.current << "/" << c.total;
     }
     EXPECT_TRUE(fake.cancelled.empty());
 }
@@ -195,7 +196,7 @@ TEST_F(DownloadRunTest, EventsOfUnknownWorkersChangeNothing) {
     EXPECT_EQ(completed, 0);
     EXPECT_EQ(total, 3);
     for (std::size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(jobs.at(i).Status, "descargando");
+        EXPECT_EQ(jobs.at(i).Status, JobStatus::Downloading);
     }
 }
 
@@ -204,11 +205,11 @@ TEST_F(DownloadRunTest, AWorkerFindsItsOwnJobBeforeAnotherWithTheSameAddress) {
     addJob("http://h/same", "two.exe");
     run.start("/dl/");
     run.completed(fake.worker(1), "http://h/same");
-    EXPECT_EQ(jobs.at(0).DownloadDone, "0");
-    EXPECT_EQ(jobs.at(1).DownloadDone, "1");
+    EXPECT_TRUE(IsDownloadPending(jobs.at(0)));
+    EXPECT_TRUE(IsDownloadDone(jobs.at(1)));
     // Without a worker the address decides: the first job in list order.
     run.completed(nullptr, "http://h/same");
-    EXPECT_EQ(jobs.at(0).DownloadDone, "1");
+    EXPECT_TRUE(IsDownloadDone(jobs.at(0)));
 }
 
 TEST_F(DownloadRunTest, UnusableAndClaimedFileNamesLeaveTheRunAtOnce) {
@@ -226,17 +227,19 @@ TEST_F(DownloadRunTest, UnusableAndClaimedFileNamesLeaveTheRunAtOnce) {
 
     const struct {
         std::size_t job;
-        const char* status;
-        const char* wanted;
+        JobStatus status;
+        bool wanted;
         bool hasWorker;
     } cases[] = {
-        {0, "ERROR", "0", false}, {1, "descargando", "1", true}, {2, "cancelado", "0", false},
-        {3, "ERROR", "0", false}, {4, "descargando", "1", true},
+        {0, JobStatus::Failed, false, false},    {1, JobStatus::Downloading, true, true},
+        {2, JobStatus::Cancelled, false, false}, {3, JobStatus::Failed, false, false},
+        {4, JobStatus::Downloading, true, true},
     };
     for (const auto& c : cases) {
         const TInstallJob& job = jobs.at(c.job);
         EXPECT_EQ(job.Status, c.status) << c.job;
-        EXPECT_EQ(job.DownloadWanted, c.wanted) << c.job;
+        EXPECT_EQ(IsDownloadWanted(job), c.wanted) << c.job;
+        EXPECT_EQ(HasLeftRun(job), !c.wanted) << c.job;
         EXPECT_EQ(job.Worker != nullptr, c.hasWorker) << c.job;
         EXPECT_EQ(job.DownloadError.empty(), c.hasWorker) << c.job;
     }
@@ -267,8 +270,8 @@ TEST_F(DownloadRunTest, FileNamesWindowsReadsOtherwiseFailBeforeAnyDownload) {
     EXPECT_EQ(total, 1);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const TInstallJob& job = jobs.at(i);
-        EXPECT_EQ(job.Status, "ERROR") << i;
-        EXPECT_EQ(job.DownloadWanted, "0") << i;
+        EXPECT_EQ(job.Status, JobStatus::Failed) << i;
+        EXPECT_TRUE(HasLeftRun(job)) << i;
         EXPECT_EQ(job.Worker, nullptr) << i;
         EXPECT_TRUE(job.DownloadError.starts_with("Nombre de archivo no válido: ")) << i;
         EXPECT_NE(job.DownloadError.find(cases[i].second), std::string::npos)
@@ -286,30 +289,30 @@ TEST_F(DownloadRunTest, StoppingAJobCancelsItsWorkerAndRecounts) {
     const RunView stopped = run.stop({second});
     EXPECT_EQ(stopped.repaint, RunView::Repaint::All);
     EXPECT_EQ(stopped.line, "Descargando Software 1 de 2");
-    EXPECT_EQ(second->Status, "cancelado");
-    EXPECT_EQ(second->DownloadWanted, "0");
+    EXPECT_EQ(second->Status, JobStatus::Cancelled);
+    EXPECT_TRUE(HasLeftRun(*second));
     EXPECT_EQ(fake.cancelled, std::vector<const TDownload*>{fake.worker(1)});
 
     // A later report of the stopped worker asks it again to stop.
     run.progress(fake.worker(1), second->Url, 5, 10);
-    EXPECT_EQ(second->Status, "cancelado");
+    EXPECT_EQ(second->Status, JobStatus::Cancelled);
     EXPECT_EQ(fake.cancelled.size(), 2u);
     // A completion that slips through keeps the job stopped and out of the count.
     EXPECT_EQ(run.completed(fake.worker(1), second->Url).repaint, RunView::Repaint::None);
-    EXPECT_EQ(second->DownloadDone, "0");
+    EXPECT_TRUE(IsDownloadPending(*second));
     EXPECT_EQ(completed, 1);
 
     // Stopping a completed job changes nothing but the recount.
     const RunView again = run.stop({&jobs.at(0)});
     EXPECT_EQ(again.line, "Descargando Software 1 de 2");
-    EXPECT_EQ(jobs.at(0).Status, "descargada completa");
-    EXPECT_EQ(jobs.at(0).DownloadWanted, "1");
+    EXPECT_EQ(jobs.at(0).Status, JobStatus::Downloaded);
+    EXPECT_TRUE(IsDownloadWanted(jobs.at(0)));
     EXPECT_EQ(fake.cancelled.size(), 2u);
 
     complete(2);
     EXPECT_TRUE(run.terminated(fake.worker(2)).now);
     EXPECT_EQ(installTotal, 2);
-    EXPECT_EQ(second->Status, "cancelado");
+    EXPECT_EQ(second->Status, JobStatus::Cancelled);
 }
 
 TEST_F(DownloadRunTest, AFailedJobLeavesTheRunSoThatTheOthersHandOver) {
@@ -320,9 +323,9 @@ TEST_F(DownloadRunTest, AFailedJobLeavesTheRunSoThatTheOthersHandOver) {
     EXPECT_EQ(failed.repaint, RunView::Repaint::Job);
     EXPECT_EQ(failed.job, &jobs.at(1));
     EXPECT_EQ(failed.line, "Descargando Software 2 de 2");
-    EXPECT_EQ(jobs.at(1).Status, "ERROR");
+    EXPECT_EQ(jobs.at(1).Status, JobStatus::Failed);
     EXPECT_EQ(jobs.at(1).DownloadError, "HTTP 404");
-    EXPECT_EQ(jobs.at(1).DownloadWanted, "0");
+    EXPECT_TRUE(HasLeftRun(jobs.at(1)));
     EXPECT_TRUE(run.terminated(fake.worker(1)).now);
     EXPECT_EQ(installTotal, 2);
 }
@@ -357,7 +360,7 @@ TEST_F(DownloadRunTest, ARetryNoteIsTheTooltipOnlyWhileTheWorkerWaits) {
     EXPECT_EQ(waiting.job, &jobs.at(0));
     EXPECT_FALSE(waiting.line);
     EXPECT_EQ(JobToolTip(jobs.at(0)), note);
-    EXPECT_EQ(jobs.at(0).Status, "descargando");
+    EXPECT_EQ(jobs.at(0).Status, JobStatus::Downloading);
     // The wait is over: the next attempt runs.
     EXPECT_EQ(retrying(0, "").repaint, RunView::Repaint::Job);
     EXPECT_EQ(JobToolTip(jobs.at(0)), "");
@@ -373,12 +376,12 @@ TEST_F(DownloadRunTest, ARetryNoteIsTheTooltipOnlyWhileTheWorkerWaits) {
     // Stopped during its wait: the worker is cancelled and the note goes.
     retrying(2, note);
     run.stop({&jobs.at(2)});
-    EXPECT_EQ(jobs.at(2).Status, "cancelado");
+    EXPECT_EQ(jobs.at(2).Status, JobStatus::Cancelled);
     EXPECT_EQ(JobToolTip(jobs.at(2)), "");
     EXPECT_EQ(fake.cancelled, std::vector<const TDownload*>{fake.worker(2)});
     // A retry of a job that has left the run asks its worker again to stop.
     retrying(2, note);
-    EXPECT_EQ(jobs.at(2).Status, "cancelado");
+    EXPECT_EQ(jobs.at(2).Status, JobStatus::Cancelled);
     EXPECT_EQ(JobToolTip(jobs.at(2)), "");
     EXPECT_EQ(fake.cancelled.size(), 2u);
 
@@ -404,11 +407,13 @@ TEST_F(DownloadRunTest, ProgressReportsFeedTheJobsFiguresAndTheRunsSum) {
     report(0, done - 2 * rate, 45 * MB, 1000);
     report(0, done - rate, 45 * MB, 2000);
     report(0, done, 45 * MB, 3000);
-    EXPECT_EQ(jobs.at(0).Status, "descargando 27%");
+    EXPECT_EQ(jobs.at(0).Status, JobStatus::Downloading);
+    EXPECT_EQ(jobs.at(0).DownloadPercent, 27);
     EXPECT_NEAR(*StatusBarFraction(jobs.at(0)), 12.3 / 45, 1e-6);
     report(1, 0, 0, 1000);
     report(1, 2 * MB, 0, 2000);
-    EXPECT_EQ(jobs.at(1).Status, "descargando");
+    EXPECT_EQ(jobs.at(1).Status, JobStatus::Downloading);
+    EXPECT_EQ(jobs.at(1).DownloadPercent, std::nullopt);
     EXPECT_FALSE(StatusBarFraction(jobs.at(1)));
     EXPECT_EQ(JobToolTip(jobs.at(1)), "2,0 MB · 2,0 MB/s");
 

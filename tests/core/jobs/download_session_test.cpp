@@ -4,6 +4,7 @@
 #include "core/jobs/download_session.h"
 #include "platform/sha256.h"
 #include "support/download_server.h"
+#include "support/job_status_print.h"
 #include "support/sandbox.h"
 
 #include <atomic>
@@ -109,12 +110,12 @@ TEST_F(DownloadSessionTest, DownloadsChecksTheListedSumsAndHandsOverOnce) {
 
     EXPECT_EQ(host.installationsStarted, 1);
     EXPECT_EQ(host.lastLine, std::string(DownloadRun::kAllDownloadedLine));
-    EXPECT_EQ(jobs.at(0).Status, kStatusDownloaded);
+    EXPECT_EQ(jobs.at(0).Status, JobStatus::Downloaded);
     EXPECT_EQ(jobs.at(0).CheckNote, TDownload::kVerifiedNote);
-    EXPECT_EQ(jobs.at(1).Status, kStatusError);
+    EXPECT_EQ(jobs.at(1).Status, JobStatus::Failed);
     EXPECT_FALSE(fs::exists(folder + "tampered.exe"));
     // An unsigned catalogue's list vouches for what it names; it does not refuse the rest.
-    EXPECT_EQ(jobs.at(2).Status, kStatusDownloaded);
+    EXPECT_EQ(jobs.at(2).Status, JobStatus::Downloaded);
     EXPECT_TRUE(jobs.at(2).CheckNote.empty());
     EXPECT_EQ(total, 2);
     EXPECT_EQ(completed, 2);
@@ -156,12 +157,12 @@ TEST_F(DownloadSessionTest, AFailureOnAWorkerThreadFailsItsJobAndTheRunGoesOn) {
 
         EXPECT_FALSE(host.faultPending);
         EXPECT_EQ(host.installationsStarted, 1);
-        const bool firstFailed = jobs.at(0).Status == kStatusError;
+        const bool firstFailed = jobs.at(0).Status == JobStatus::Failed;
         const TInstallJob& failed = jobs.at(firstFailed ? 0 : 1);
         const TInstallJob& done = jobs.at(firstFailed ? 1 : 0);
-        EXPECT_EQ(failed.Status, kStatusError);
+        EXPECT_EQ(failed.Status, JobStatus::Failed);
         EXPECT_EQ(failed.DownloadError, c.message);
-        EXPECT_EQ(done.Status, kStatusDownloaded);
+        EXPECT_EQ(done.Status, JobStatus::Downloaded);
         EXPECT_EQ(total, 1);
         EXPECT_EQ(completed, 1);
     }
@@ -181,7 +182,7 @@ TEST_F(DownloadSessionTest, TheCloseEndsAStalledDownloadWithoutHandingOver) {
     EXPECT_EQ(TDownload::LiveCount(), 0u);
     EXPECT_EQ(job.Worker, nullptr);
     EXPECT_EQ(host.installationsStarted, 0);
-    EXPECT_NE(job.Status, kStatusDownloaded);
+    EXPECT_NE(job.Status, JobStatus::Downloaded);
 }
 
 } // namespace

@@ -56,21 +56,21 @@ TEST(RunLogLinesTest, Installations) {
         std::string line;
     };
     const Case cases[] = {
-        {{"Editor", "\"C:\\tmp\\Editor Setup.exe\" /S", 0U, "Exito", 12.34s, ""},
+        {{"Editor", "\"C:\\tmp\\Editor Setup.exe\" /S", 0U, true, 12.34s, ""},
          "Instalación: Editor; orden: \"C:\\tmp\\Editor Setup.exe\" /S; código de salida: 0; "
          "resultado: Exito; duración: 12,3 s"},
-        {{"Visor", "C:\\Windows\\System32\\msiexec.exe /i \"C:\\tmp\\Visor.msi\" /qn", 3010U,
-          "Exito", 40s, "Hace falta reiniciar el equipo"},
+        {{"Visor", "C:\\Windows\\System32\\msiexec.exe /i \"C:\\tmp\\Visor.msi\" /qn", 3010U, true,
+          40s, "Hace falta reiniciar el equipo"},
          "Instalación: Visor; orden: C:\\Windows\\System32\\msiexec.exe /i \"C:\\tmp\\Visor.msi\" "
          "/qn; código de salida: 3010; resultado: Exito; duración: 40,0 s; nota: Hace falta "
          "reiniciar el equipo"},
-        {{"Roto", "C:\\tmp\\Roto.exe", std::nullopt, "ERROR", 0.01s, ""},
+        {{"Roto", "C:\\tmp\\Roto.exe", std::nullopt, false, 0.01s, ""},
          "Instalación: Roto; orden: C:\\tmp\\Roto.exe; código de salida: no se pudo iniciar; "
          "resultado: ERROR; duración: 0,0 s"},
-        {{"Caído", "C:\\tmp\\Caido.exe", 0xC0000005U, "ERROR", 1.5s, ""},
+        {{"Caído", "C:\\tmp\\Caido.exe", 0xC0000005U, false, 1.5s, ""},
          "Instalación: Caído; orden: C:\\tmp\\Caido.exe; código de salida: 3221225477 "
          "(0xC0000005); resultado: ERROR; duración: 1,5 s"},
-        {{"NotasPortable", "", std::nullopt, "Exito", 0.75s, ""},
+        {{"NotasPortable", "", std::nullopt, true, 0.75s, ""},
          "Instalación: NotasPortable; orden: ninguna; resultado: Exito; duración: 0,8 s"},
     };
     for (const auto& c : cases) {

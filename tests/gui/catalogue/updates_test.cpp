@@ -14,6 +14,7 @@
 #include "install_runner.h"
 #include "reconciliation.h"
 #include "store_window_fixture.h"
+#include "support/job_status_print.h"
 #include "support/qt/dialogs.h"
 
 #include <QApplication>
@@ -413,9 +414,9 @@ TEST_F(UpdatesTest, AnUpdateThatDoesNotTakeIsNotOfferedAgain) {
     QTRY_VERIFY_WITH_TIMEOUT(ApplicationTerminating(), 20000);
     runner.join();
     ASSERT_EQ(Form2->jobs().size(), 3u);
-    EXPECT_EQ(Form2->jobs().at(0).Status, "Exito");
-    EXPECT_EQ(Form2->jobs().at(1).Status, "Exito");
-    EXPECT_NE(Form2->jobs().at(2).Status, "Exito");
+    EXPECT_EQ(Form2->jobs().at(0).Status, JobStatus::Succeeded);
+    EXPECT_EQ(Form2->jobs().at(1).Status, JobStatus::Succeeded);
+    EXPECT_NE(Form2->jobs().at(2).Status, JobStatus::Succeeded);
     // The reconciliation after the run has already seen the program's version.
     EXPECT_EQ(toolTip(editor()), "Quenvo instaló 3.0; el programa declara 2.9.9");
     delete Form2;

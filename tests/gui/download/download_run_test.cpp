@@ -73,11 +73,14 @@ class DownloadRunTest : public test::SandboxTest {
         job.SoftwareName = name;
         job.Url = server.url(path);
         job.FileName = file;
-        job.DownloadWanted = "1";
-        job.DownloadDone = "0";
+        JoinRun(job);
         return job;
     }
-    QString status(std::size_t row) { return QString::fromStdString(form->jobs().at(row).Status); }
+    // What the window's "estado" column shows for the job of `row`.
+    QString status(std::size_t row) {
+        const JobListModel& model = form->jobModel();
+        return model.data(model.index(static_cast<int>(row), 3), Qt::DisplayRole).toString();
+    }
     void select(int row) {
         QTreeView* tree = form->ui().VDT;
         tree->selectionModel()->select(tree->model()->index(row, 0),
@@ -112,7 +115,7 @@ TEST_F(DownloadRunTest, ThreeCompletedDownloadsHandOverOnce) {
     EXPECT_FALSE(menuItem1()->isEnabled());
     for (std::size_t row = 0; row < 3; ++row) {
         EXPECT_EQ(status(row), "descargada completa");
-        EXPECT_EQ(form->jobs().at(row).DownloadDone, "1");
+        EXPECT_TRUE(IsDownloadDone(form->jobs().at(row)));
         EXPECT_EQ(form->jobs().at(row).Worker, nullptr);
     }
     EXPECT_TRUE(test::ReadFile(DownloadFolder() + "b.exe") ==
@@ -132,19 +135,19 @@ TEST_F(DownloadRunTest, StoppingAStalledJobLetsTheOthersHandOver) {
     EXPECT_TRUE(form->PopupMenu1Popup());
     form->MenuItem1Click();
     EXPECT_EQ(status(1), "cancelado");
-    EXPECT_EQ(form->jobs().at(1).DownloadWanted, "0");
+    EXPECT_TRUE(HasLeftRun(form->jobs().at(1)));
     EXPECT_EQ(form->ui().Panel1->text(), line(2, 2));
     // The stalled transfer sends no progress report: the stop itself cancels it.
     QTRY_COMPARE_WITH_TIMEOUT(runnersStarted, 1, 5000);
     EXPECT_EQ(InstallTotal(), 2);
     EXPECT_EQ(status(1), "cancelado");
-    EXPECT_EQ(form->jobs().at(1).DownloadDone, "0");
+    EXPECT_TRUE(IsDownloadPending(form->jobs().at(1)));
 
     // Stopping a completed job changes nothing but the recount.
     select(0);
     form->MenuItem1Click();
     EXPECT_EQ(status(0), "descargada completa");
-    EXPECT_EQ(form->jobs().at(0).DownloadWanted, "1");
+    EXPECT_TRUE(IsDownloadWanted(form->jobs().at(0)));
 }
 
 TEST_F(DownloadRunTest, TerminationsDuringTheHandOverStartOneRunner) {
@@ -200,7 +203,7 @@ TEST_F(DownloadRunTest, ProgressShowsRoundedPercentagesAndCancelsStoppedJobs) {
     form->StartDownloads();
     // The first throttled report comes after a second of transfer.
     QTRY_VERIFY_WITH_TIMEOUT(status(0).startsWith("descargando ") && status(0).endsWith("%"), 4000);
-    form->jobs().at(0).DownloadWanted = "0";
+    LeaveRun(form->jobs().at(0));
     // The next report finds the job stopped and cancels its worker.
     QTRY_COMPARE_WITH_TIMEOUT(status(0), QStringLiteral("cancelado"), 4000);
     QTRY_COMPARE_WITH_TIMEOUT(TDownload::LiveCount(), std::size_t{0}, 3000);
@@ -238,8 +241,8 @@ TEST_F(DownloadRunTest, AFileThatFailsItsSumLeavesTheRunLikeAFailedDownload) {
                           "El archivo descargado no coincide con la suma SHA-256 del catálogo "
                           "(esperada " +
                           sumOf(a).substr(0, 12) + "…, obtenida " + sumOf(b).substr(0, 12) + "…)"));
-    EXPECT_EQ(form->jobs().at(1).DownloadDone, "0");
-    EXPECT_EQ(form->jobs().at(1).DownloadWanted, "0");
+    EXPECT_TRUE(IsDownloadPending(form->jobs().at(1)));
+    EXPECT_TRUE(HasLeftRun(form->jobs().at(1)));
     EXPECT_FALSE(fs::exists(DownloadFolder() + "b.exe"));
     // A file that the list does not name goes on as before.
     EXPECT_EQ(status(2), "descargada completa");
@@ -349,7 +352,7 @@ TEST_F(DownloadRunTest, TheProgressOfEachJobAndOfTheRunIsShownWhileTheyDownload)
         << tip.toStdString();
     // The small job has completed: the run's bar sums both. It follows the reports at its
     // own pace, then shows what they said.
-    ASSERT_EQ(form->jobs().at(1).Status, "descargada completa");
+    ASSERT_EQ(status(1), "descargada completa");
     EXPECT_FALSE(model->data(model->index(1, 3), kJobProgressRole).isValid());
     QTRY_VERIFY_WITH_TIMEOUT(bar->text().contains(QStringLiteral(" · quedan ")), 3000);
     form->ShowRunProgress();

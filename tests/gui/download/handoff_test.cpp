@@ -3,6 +3,7 @@
 #include "common/delay.h"
 #include "common/gui_thread.h"
 #include "core/download/uDownload.h"
+#include "jobs/job_list_model.h"
 #include "platform/folders.h"
 #include "platform/run_lock.h"
 #include "support/download_server.h"
@@ -107,11 +108,15 @@ TEST_F(HandOffTest, TickedShownApplicationsBecomeJobsAndClosingEndsPromptly) {
     EXPECT_EQ(zipper.InstallKind, "1");
     EXPECT_EQ(zipper.InstallArgs, "/S");
     EXPECT_EQ(zipper.Flag3, "x");
-    EXPECT_EQ(zipper.DownloadWanted, "1");
-    EXPECT_EQ(zipper.DownloadDone, "0");
+    EXPECT_TRUE(IsDownloadWanted(zipper));
+    EXPECT_TRUE(IsDownloadPending(zipper));
     EXPECT_EQ(zipper.Flag6, "");
     EXPECT_EQ(Form2->jobs().at(1).SoftwareName, "Browser");
-    EXPECT_EQ(zipper.Status, "descargando");
+    // The window shows the job as the design's columns: its status, and "flag4" and "flag5".
+    const JobListModel& model = Form2->jobModel();
+    EXPECT_EQ(model.data(model.index(0, 3), Qt::DisplayRole).toString(), "descargando");
+    EXPECT_EQ(model.data(model.index(0, 7), Qt::DisplayRole).toString(), "1");
+    EXPECT_EQ(model.data(model.index(0, 8), Qt::DisplayRole).toString(), "0");
     EXPECT_EQ(TotalDownloads(), 2);
     EXPECT_EQ(CompletedDownloads(), 0);
     EXPECT_EQ(InstallTotal(), 0);

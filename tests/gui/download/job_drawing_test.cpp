@@ -1,5 +1,7 @@
 #include "Unit2.h"
 #include "jobs/job_cell_delegate.h"
+#include "jobs/job_list_model.h"
+#include "jobs/job_status_look.h"
 #include "ui_Unit2.h"
 
 #include <QHeaderView>
@@ -9,8 +11,10 @@
 #include <QTreeView>
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <optional>
 #include <set>
 
 namespace quenvo {
@@ -25,11 +29,12 @@ QFont PlainFont(bool bold = false) {
     return font;
 }
 
-QImage Draw(int column, const QString& text, QRect cell = QRect(0, 0, 200, 22)) {
+QImage Draw(int column, const QString& text, QRect cell = QRect(0, 0, 200, 22),
+            const QColor& colour = QColor(0, 0, 0)) {
     QImage image(220, 24, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
-    VDTDrawNode(painter, cell, PlainFont(true), column, text);
+    VDTDrawNode(painter, cell, PlainFont(true), column, text, colour);
     return image;
 }
 
@@ -57,29 +62,80 @@ QRect InkBounds(const QImage& image) {
     return bounds;
 }
 
-TEST(JobDrawingTest, OnlyTheStatusColumnIsColouredByExactStatusWords) {
+// The window's one wording of a status: each status's word and colour.
+TEST(JobDrawingTest, EachStatusHasItsWordAndColour) {
     const QRgb black = qRgb(0, 0, 0);
     const struct {
-        int Column;
-        const char* Text;
+        JobStatus Status;
+        std::optional<std::int64_t> Percent;
+        const char* Word;
         QRgb Colour;
     } cases[] = {
-        {3, "instalando", qRgb(0, 0, 255)},
-        {3, "cancelado", qRgb(255, 0, 0)},
-        {3, "Exito", qRgb(0, 128, 0)},
-        {3, "exito", black},
-        {3, "Exito ", black},
-        {3, "descargada completa", black},
-        {3, "descargando 50%", black},
-        {3, "ERROR", black},
-        {0, "cancelado", black},
-        {13, "Exito", black},
+        {JobStatus::New, std::nullopt, "", black},
+        {JobStatus::Downloading, std::nullopt, "descargando", black},
+        {JobStatus::Downloading, 0, "descargando 0%", black},
+        {JobStatus::Downloading, 50, "descargando 50%", black},
+        {JobStatus::Downloading, 200, "descargando 200%", black},
+        {JobStatus::Cancelled, std::nullopt, "cancelado", qRgb(255, 0, 0)},
+        {JobStatus::Downloaded, std::nullopt, "descargada completa", black},
+        {JobStatus::Installing, std::nullopt, "instalando", qRgb(0, 0, 255)},
+        {JobStatus::Succeeded, std::nullopt, "Exito", qRgb(0, 128, 0)},
+        {JobStatus::Failed, std::nullopt, "ERROR", black},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(InkColours(Draw(c.Column, QString::fromUtf8(c.Text))), std::set<QRgb>{c.Colour})
-            << c.Column << " " << c.Text;
+        const JobStatusLook look = StatusLook(c.Status, c.Percent);
+        EXPECT_EQ(look.word, c.Word);
+        EXPECT_EQ(look.colour.rgb(), c.Colour) << c.Word;
     }
-    EXPECT_TRUE(InkColours(Draw(14, "Exito")).empty());
+}
+
+// The model hands the status's word and colour to the "estado" column only; every other
+// column is black, whatever it says. The drawing uses the colour it is given, exactly.
+TEST(JobDrawingTest, OnlyTheStatusColumnIsColouredByStatus) {
+    const QRgb black = qRgb(0, 0, 0);
+    JobListModel model;
+    const struct {
+        JobStatus Status;
+        std::optional<std::int64_t> Percent;
+        // What the job's name and last flag say: words of a status, in other columns.
+        const char* Name;
+        const char* Word;
+        QRgb Colour;
+    } cases[] = {
+        {JobStatus::Installing, std::nullopt, "instalando", "instalando", qRgb(0, 0, 255)},
+        {JobStatus::Cancelled, std::nullopt, "cancelado", "cancelado", qRgb(255, 0, 0)},
+        {JobStatus::Succeeded, std::nullopt, "Exito", "Exito", qRgb(0, 128, 0)},
+        {JobStatus::New, std::nullopt, "exito", "", black},
+        {JobStatus::Downloaded, std::nullopt, "Exito ", "descargada completa", black},
+        {JobStatus::Downloading, 50, "cancelado", "descargando 50%", black},
+        {JobStatus::Failed, std::nullopt, "Exito", "ERROR", black},
+    };
+    for (const auto& c : cases) {
+        TInstallJob& job = model.append();
+        job.SoftwareName = c.Name;
+        job.Flag10 = c.Name;
+        job.Status = c.Status;
+        job.DownloadPercent = c.Percent;
+    }
+    for (int row = 0; row < static_cast<int>(std::size(cases)); ++row) {
+        const auto& c = cases[row];
+        const QModelIndex status = model.index(row, 3);
+        EXPECT_EQ(model.data(status, Qt::DisplayRole).toString(), QString::fromUtf8(c.Word));
+        const QColor colour = model.data(status, Qt::ForegroundRole).value<QColor>();
+        EXPECT_EQ(colour.rgb(), c.Colour) << c.Word;
+        if (*c.Word != '\0') {
+            EXPECT_EQ(InkColours(Draw(3, QString::fromUtf8(c.Word), QRect(0, 0, 200, 22), colour)),
+                      std::set<QRgb>{c.Colour})
+                << c.Word;
+        }
+        for (const int other : {0, 13}) {
+            const QModelIndex index = model.index(row, other);
+            EXPECT_EQ(model.data(index, Qt::DisplayRole).toString(), QString::fromUtf8(c.Name));
+            EXPECT_EQ(model.data(index, Qt::ForegroundRole).value<QColor>().rgb(), black)
+                << other << " " << c.Name;
+        }
+    }
+    EXPECT_TRUE(InkColours(Draw(14, "Exito", QRect(0, 0, 200, 22), QColor(0, 128, 0))).empty());
     EXPECT_TRUE(InkColours(Draw(3, "")).empty());
 }
 
@@ -98,7 +154,8 @@ TEST(JobDrawingTest, TextSitsInsideTheMarginsOnOneClippedLine) {
     plain.fill(Qt::white);
     {
         QPainter painter(&plain);
-        VDTDrawNode(painter, QRect(0, 0, 200, 22), PlainFont(false), 0, QStringLiteral("Wwwww"));
+        VDTDrawNode(painter, QRect(0, 0, 200, 22), PlainFont(false), 0, QStringLiteral("Wwwww"),
+                    QColor(0, 0, 0));
     }
     EXPECT_EQ(InkBounds(Draw(0, QStringLiteral("Wwwww"))), InkBounds(plain));
 }
@@ -117,7 +174,7 @@ TEST(JobDrawingTest, AMovedStatusHeaderKeepsItsColour) {
     TForm2 form(store);
     TInstallJob& job = form.AddJob();
     job.SoftwareName = "Zipper";
-    job.Status = "cancelado";
+    job.Status = JobStatus::Cancelled;
     QTreeView* tree = form.ui().VDT;
     tree->setFont(PlainFont());
     tree->header()->moveSection(tree->header()->visualIndex(3), 0);
@@ -147,22 +204,27 @@ TEST(JobDrawingTest, ADownloadingJobsStatusHasItsBarBehindTheText) {
     Store store(FolderStorePlace("", "", ""), {});
     TForm2 form(store);
     const struct {
-        const char* Status;
+        const char* Shown;
+        JobStatus Status;
+        std::optional<std::int64_t> Percent;
         std::int64_t Done;
         std::int64_t Total;
         bool Wanted;
         double Filled; // the share of the bar filled; negative: no bar
     } cases[] = {
-        {"descargando 25%", 250, 1000, true, 0.25},
-        {"descargando 80%", 800, 1000, true, 0.8},
-        {"descargando", 300, 0, true, -1},   // no size: no bar
-        {"cancelado", 500, 1000, false, -1}, // stopped: no bar, red as designed
-        {"", 0, 0, true, -1},                // not started
+        {"descargando 25%", JobStatus::Downloading, 25, 250, 1000, true, 0.25},
+        {"descargando 80%", JobStatus::Downloading, 80, 800, 1000, true, 0.8},
+        // no size: no bar
+        {"descargando", JobStatus::Downloading, std::nullopt, 300, 0, true, -1},
+        // stopped: no bar, red as designed
+        {"cancelado", JobStatus::Cancelled, std::nullopt, 500, 1000, false, -1},
+        {"", JobStatus::New, std::nullopt, 0, 0, true, -1}, // not started
     };
     for (const auto& c : cases) {
         TInstallJob& job = form.AddJob();
         job.SoftwareName = "Programa";
         job.Status = c.Status;
+        job.DownloadPercent = c.Percent;
         JoinRun(job);
         if (!c.Wanted) {
             LeaveRun(job);
@@ -200,14 +262,15 @@ TEST(JobDrawingTest, ADownloadingJobsStatusHasItsBarBehindTheText) {
             }
         }
         if (c.Filled < 0) {
-            EXPECT_EQ(fill, 0) << c.Status;
+            EXPECT_EQ(fill, 0) << c.Shown;
         } else {
-            EXPECT_NEAR(rightmostFill, c.Filled * width, 3) << c.Status;
+            EXPECT_NEAR(rightmostFill, c.Filled * width, 3) << c.Shown;
         }
         // The words keep their colour on top of the bar.
-        if (*c.Status != '\0') {
+        EXPECT_EQ(tree->model()->index(row, 3).data().toString(), QString::fromUtf8(c.Shown));
+        if (*c.Shown != '\0') {
             const QRgb colour = c.Wanted ? qRgb(0, 0, 0) : qRgb(255, 0, 0);
-            EXPECT_TRUE(ink.count(colour) == 1) << c.Status;
+            EXPECT_TRUE(ink.count(colour) == 1) << c.Shown;
         }
     }
 }

@@ -6,6 +6,7 @@
 #include "install_runner.h"
 #include "platform/folders.h"
 #include "support/http_server.h"
+#include "support/job_status_print.h"
 #include "support/lnk_reader.h"
 #include "support/qt/dialogs.h"
 #include "support/qt/store_surroundings.h"
@@ -64,7 +65,8 @@ TEST(EndToEnd, SelectAllInstallsEveryDemoApplication) {
 
     ASSERT_EQ(Form2->jobs().size(), 5u);
     for (const auto& job : Form2->jobs()) {
-        EXPECT_EQ(job->Status, "Exito") << job->SoftwareName << ": " << job->DownloadError;
+        EXPECT_EQ(job->Status, JobStatus::Succeeded)
+            << job->SoftwareName << ": " << job->DownloadError;
         // The demo's hash list vouches for every package.
         EXPECT_EQ(job->CheckNote, "Suma SHA-256 verificada") << job->SoftwareName;
     }

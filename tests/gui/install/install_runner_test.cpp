@@ -7,6 +7,7 @@
 #include "platform/desktop_folder.h"
 #include "platform/folders.h"
 #include "support/catalogue_server.h"
+#include "support/job_status_print.h"
 #include "support/lnk_reader.h"
 #include "support/qt/dialogs.h"
 #include "support/qt/store_surroundings.h"
@@ -58,13 +59,17 @@ class InstallRunnerTest : public test::SandboxTest {
     }
 
     TInstallJob& job(const std::string& file, const std::string& kind, bool downloaded,
-                     const std::string& status = "descargada completa") {
+                     JobStatus status = JobStatus::Downloaded) {
         TInstallJob& added = Form2->AddJob();
         added.SoftwareName = file;
         added.FileName = file;
         added.InstallKind = kind;
-        added.DownloadWanted = downloaded ? "1" : "0";
-        added.DownloadDone = downloaded ? "1" : "0";
+        JoinRun(added);
+        if (downloaded) {
+            MarkDownloadDone(added);
+        } else {
+            LeaveRun(added);
+        }
         added.Status = status;
         return added;
     }
@@ -85,7 +90,7 @@ TEST_F(InstallRunnerTest, InstallsDownloadedJobsInOrderAndCloses) {
     sandbox.write(inDownloads("setup.exe"), "#!/bin/sh\necho \"$1|$2\" > \"$0.ran\"\n");
     // The runner's output is checked before the close removes the download folder.
     TInstallJob& portable = job("Tool.exe", "p3", true);
-    TInstallJob& stopped = job("Stopped.exe", "3", false, "cancelado");
+    TInstallJob& stopped = job("Stopped.exe", "3", false, JobStatus::Cancelled);
     TInstallJob& unknown = job("Other.exe", "5", true);
     TInstallJob& vanished = job("Gone.exe", "p3", true);
     TInstallJob& setup = job("setup.exe", "1", true);
@@ -103,11 +108,11 @@ TEST_F(InstallRunnerTest, InstallsDownloadedJobsInOrderAndCloses) {
 
     runInstallation();
 
-    EXPECT_EQ(portable.Status, "Exito");
-    EXPECT_EQ(stopped.Status, "cancelado");
-    EXPECT_EQ(unknown.Status, "descargada completa");
-    EXPECT_EQ(vanished.Status, "ERROR");
-    EXPECT_EQ(setup.Status, "Exito");
+    EXPECT_EQ(portable.Status, JobStatus::Succeeded);
+    EXPECT_EQ(stopped.Status, JobStatus::Cancelled);
+    EXPECT_EQ(unknown.Status, JobStatus::Downloaded);
+    EXPECT_EQ(vanished.Status, JobStatus::Failed);
+    EXPECT_EQ(setup.Status, JobStatus::Succeeded);
     EXPECT_EQ(setupRan, "/S|/D=C:\\Program Files\\X\n");
     EXPECT_EQ(lines, (std::vector<QString>{
                          "Instalando Software 1 de 3", "Instalando Software 2 de 3",
@@ -178,9 +183,9 @@ TEST_F(InstallRunnerTest, AFailureOnTheRunnerThreadFailsItsJobAndTheRunGoesOn) {
     QTRY_VERIFY_WITH_TIMEOUT(ApplicationTerminating(), 20000);
     runner.join();
 
-    EXPECT_EQ(boom.Status, "ERROR");
+    EXPECT_EQ(boom.Status, JobStatus::Failed);
     EXPECT_EQ(boom.InstallNote, "No hay memoria suficiente");
-    EXPECT_EQ(setup.Status, "Exito");
+    EXPECT_EQ(setup.Status, JobStatus::Succeeded);
     EXPECT_TRUE(setupRan);
     ASSERT_EQ(answerer.seen().size(), 1u);
     EXPECT_TRUE(

@@ -14,6 +14,7 @@
 #include "platform/desktop_folder.h"
 #include "platform/win32/wide_text.h"
 #include "reconciliation.h"
+#include "support/job_status_print.h"
 #include "support/qt/dialogs.h"
 #include "ui_Unit1.h"
 #include "windows/win_test_support.h"
@@ -78,7 +79,8 @@ TEST(WindowsEndToEnd, SelectAllInstallsEveryApplication) {
 
     ASSERT_EQ(Form2->jobs().size(), 5u);
     for (const auto& job : Form2->jobs()) {
-        EXPECT_EQ(job->Status, "Exito") << job->SoftwareName << ": " << job->DownloadError;
+        EXPECT_EQ(job->Status, JobStatus::Succeeded)
+            << job->SoftwareName << ": " << job->DownloadError;
     }
     ASSERT_EQ(answerer.seen().size(), 1u);
     EXPECT_EQ(answerer.seen()[0].Title, "Information");
