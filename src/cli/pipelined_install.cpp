@@ -111,7 +111,7 @@ class Installer {
             const std::lock_guard lock(mutex_);
             ApplicationReport& report = reports_.at(job.index);
             report.outcome = Outcome::Skipped;
-            report.message = "Tipo de instalación desconocido: \"" + job.fields.installKind + "\"";
+            report.message = install::UnknownInstallKindText(job.fields.installKind);
             return;
         }
         if (progressLines_) {

@@ -34,6 +34,7 @@ struct Outcome {
     std::int64_t bytes = 0;
     std::optional<std::int64_t> exitCode;
     bool restartNeeded = false;
+    std::string message;
 };
 
 struct Report {
@@ -64,6 +65,7 @@ Report ReadReport(const std::string& path) {
             outcome.exitCode = application["exitCode"].get_int64().value();
         }
         outcome.restartNeeded = application["restartNeeded"].get_bool().value();
+        outcome.message = std::string(application["message"].get_string().value());
         report.applications.push_back(outcome);
     }
     return report;
@@ -244,6 +246,30 @@ TEST_F(CliFailureTest, ADownloadThatItsSumRefusesFailsWhileTheOthersAreDone) {
     EXPECT_FALSE(alterado.verified);
     EXPECT_EQ(alterado.exitCode, std::nullopt);
     EXPECT_FALSE(fs::exists(sandbox.path("prefix/drive_c/quenvo_portables/Alterado")));
+}
+
+// A kind that the store does not know is not installed: the console program reports the
+// application skipped with the reason, and the run goes on and ends well.
+TEST_F(CliFailureTest, AnUnknownKindIsSkippedWithItsReason) {
+    sandbox.write("www/packages/Rara.exe", "#!/bin/sh\nexit 0\n");
+    const std::string base = url("/");
+    sandbox.write("www/bdzal12.json",
+                  "{\"Quenvo\":{" + Application("Quenvo", "quenvo.exe", "0", "", base) +
+                      "},\"Pruebas\":{" + Application("Rara", "Rara.exe", "p2", "", base) + "," +
+                      Application("Bueno", "Bueno.exe", "p3", "", base) + "}}");
+    sandbox.write("www/bdzal12.sha256", Sha256Of("#!/bin/sh\nexit 0\n") + "  Rara.exe\n" +
+                                            Sha256Of("#!/bin/sh\nexit 0\n") + "  Bueno.exe\n");
+    const std::string report = sandbox.path("informe.json");
+    const test::CliRun run = cli.run({"install", "Rara.exe", "Bueno.exe", "--report", report});
+    EXPECT_EQ(run.exitCode, 0) << run.error;
+    EXPECT_TRUE(Contains(run.error, "Rara: omitida: Tipo de instalación desconocido: \"p2\""))
+        << run.error;
+    const Report read = ReadReport(report);
+    ASSERT_EQ(read.applications.size(), 2u) << test::ReadFile(report);
+    EXPECT_EQ(read.applications[0].outcome, "skipped");
+    EXPECT_EQ(read.applications[0].message, "Tipo de instalación desconocido: \"p2\"");
+    EXPECT_EQ(read.applications[1].outcome, "installed");
+    EXPECT_FALSE(fs::exists(sandbox.path("prefix/drive_c/quenvo_portables/Rara")));
 }
 
 bool WineInstalled() {
