@@ -2,6 +2,7 @@
 
 #include "cli/output.h"
 #include "cli/store_view.h"
+#include "core/catalogue/file_name_rule.h"
 #include "core/catalogue/signed_catalogue.h"
 #include "core/catalogue/signed_index.h"
 #include "core/catalogue/store_trust.h"
