@@ -10,19 +10,12 @@
 #include "platform/folders.h"
 
 #include <QApplication>
-#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 
 namespace quenvo {
 
 namespace {
-
-char decimalSeparator() {
-    const QString point = QLocale().decimalPoint();
-    return point.size() == 1 && point[0].unicode() < 0x80 ? static_cast<char>(point[0].unicode())
-                                                          : '.';
-}
 
 void askAboutStoreUpdate(QWidget* parent) {
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("ACTUALIZACION DISPONIBLE"),
@@ -105,7 +98,7 @@ void MarkInstalled(CatalogTree& tree, const TForm_app_instalados* inventory) {
             rows[static_cast<std::size_t>(i)].Version = inventory->rowVersion(i);
         }
     }
-    MarkInstalled(tree, rows, decimalSeparator());
+    MarkInstalled(tree, rows, LocaleDecimalSeparator());
 }
 
 void MarkInstalled() {
