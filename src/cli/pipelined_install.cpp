@@ -2,6 +2,7 @@
 
 #include "cli/output.h"
 #include "cli/status_words.h"
+#include "core/catalogue/file_name_rule.h"
 #include "core/catalogue/signed_catalogue.h"
 #include "core/catalogue/signed_index.h"
 #include "core/common/failure_text.h"
@@ -113,7 +114,7 @@ class Installer {
             const std::lock_guard lock(mutex_);
             ApplicationReport& report = reports_.at(job.index);
             report.outcome = Outcome::Skipped;
-            report.message = "Tipo de instalación desconocido: \"" + job.fields.installKind + "\"";
+            report.message = install::UnknownInstallKindText(job.fields.installKind);
             return;
         }
         if (progressLines_) {

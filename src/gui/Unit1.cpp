@@ -19,7 +19,6 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QGuiApplication>
-#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -291,16 +290,6 @@ void TForm1::layoutAnchoredControls() {
 
 namespace {
 
-// The locale's decimal separator; one that is not a single ASCII character (which the
-// formatters cannot carry) falls back to a point.
-char localeDecimalSeparator() {
-    const QString point = QLocale().decimalPoint();
-    if (point.size() == 1 && point.at(0).unicode() < 128) {
-        return static_cast<char>(point.at(0).unicode());
-    }
-    return '.';
-}
-
 // The design gives type sizes as cell heights (ascent plus descent); the toolkit sizes
 // fonts by their em, about 0.86 of that for the fonts we ship with.
 int emPixels(int designHeight) {
@@ -408,7 +397,7 @@ void TForm1::setSummaryText(const QString& text) {
 void TForm1::UpdateSelectionSummary() {
     const SelectionSummary summary = ComputeSelectionSummary(catalogue());
     catalogue().refresh();
-    setSummaryText(QString::fromStdString(SelectionSummaryText(summary, localeDecimalSeparator())));
+    setSummaryText(QString::fromStdString(SelectionSummaryText(summary, LocaleDecimalSeparator())));
 }
 
 void TForm1::CheckAll() {

@@ -7,19 +7,12 @@
 #include "core/settings.h"
 
 #include <QApplication>
-#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 
 namespace quenvo {
 
 namespace {
-
-char decimalSeparator() {
-    const QString point = QLocale().decimalPoint();
-    return point.size() == 1 && point[0].unicode() < 0x80 ? static_cast<char>(point[0].unicode())
-                                                          : '.';
-}
 
 void askAboutStoreUpdate(QWidget* parent) {
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("ACTUALIZACION DISPONIBLE"),
@@ -62,7 +55,7 @@ void WarnAboutStoreState(const std::string& text) {
 
 void MarkInstalled() {
     if (Form1 != nullptr) {
-        Form1->store().markInstalled(decimalSeparator());
+        Form1->store().markInstalled(LocaleDecimalSeparator());
         ReviewUpdates();
     }
 }

@@ -17,11 +17,13 @@ enum class RegistryRoot { CurrentUser, LocalMachine };
 // 0: the process's own view (no view flag); 1: the 64-bit view (KEY_WOW64_64KEY).
 enum class RegistryView { Default = 0, Wow64_64Key = 1 };
 
-// Raised when a value read as text exists with a type other than text.
+// Raised when a value read as text exists with a type other than text; the message names
+// the value, e.g. "El valor del registro \"DisplayName\" no es de tipo texto".
 class InvalidRegistryDataType : public std::runtime_error {
   public:
     explicit InvalidRegistryDataType(std::string_view valueName)
-        : std::runtime_error("Invalid registry data type: \"" + std::string(valueName) + "\"") {}
+        : std::runtime_error("El valor del registro \"" + std::string(valueName) +
+                             "\" no es de tipo texto") {}
 };
 
 class RegistryReader {

@@ -9,9 +9,13 @@
 
 namespace quenvo::platform {
 
+// What a Sha256 throws (std::runtime_error) when the system's cryptography fails it.
+inline constexpr const char* kSha256StartFailure = "El sistema no pudo empezar una suma SHA-256";
+inline constexpr const char* kSha256ComputeFailure = "El sistema no pudo calcular una suma SHA-256";
+
 class Sha256 {
   public:
-    // Throws std::runtime_error when the system offers no SHA-256.
+    // Throws std::runtime_error (kSha256StartFailure) when the system offers no SHA-256.
     Sha256();
     ~Sha256();
     Sha256(const Sha256&) = delete;

@@ -2,12 +2,12 @@
 
 #include "core/catalogue/catalogue_json.h"
 #include "core/catalogue/catalogue_trust.h"
+#include "core/catalogue/file_name_rule.h"
 #include "core/catalogue/signed_catalogue.h"
 #include "core/catalogue/signed_index.h"
 #include "core/common/conversions.h"
 #include "core/common/file_replacement.h"
 #include "core/inventory/installed_marks.h"
-#include "core/jobs/install_job.h"
 #include "platform/formats/ecdsa_key.h"
 #include "platform/sha256.h"
 #include "platform/signature.h"

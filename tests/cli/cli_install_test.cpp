@@ -248,6 +248,30 @@ TEST_F(CliFailureTest, ADownloadThatItsSumRefusesFailsWhileTheOthersAreDone) {
     EXPECT_FALSE(fs::exists(sandbox.path("prefix/drive_c/quenvo_portables/Alterado")));
 }
 
+// A kind that the store does not know is not installed: the console program reports the
+// application skipped with the reason, and the run goes on and ends well.
+TEST_F(CliFailureTest, AnUnknownKindIsSkippedWithItsReason) {
+    sandbox.write("www/packages/Rara.exe", "#!/bin/sh\nexit 0\n");
+    const std::string base = url("/");
+    sandbox.write("www/bdzal12.json",
+                  "{\"Quenvo\":{" + Application("Quenvo", "quenvo.exe", "0", "", base) +
+                      "},\"Pruebas\":{" + Application("Rara", "Rara.exe", "p2", "", base) + "," +
+                      Application("Bueno", "Bueno.exe", "p3", "", base) + "}}");
+    sandbox.write("www/bdzal12.sha256", Sha256Of("#!/bin/sh\nexit 0\n") + "  Rara.exe\n" +
+                                            Sha256Of("#!/bin/sh\nexit 0\n") + "  Bueno.exe\n");
+    const std::string report = sandbox.path("informe.json");
+    const test::CliRun run = cli.run({"install", "Rara.exe", "Bueno.exe", "--report", report});
+    EXPECT_EQ(run.exitCode, 0) << run.error;
+    EXPECT_TRUE(Contains(run.error, "Rara: omitida: Tipo de instalación desconocido: \"p2\""))
+        << run.error;
+    const Report read = ReadReport(report);
+    ASSERT_EQ(read.applications.size(), 2u) << test::ReadFile(report);
+    EXPECT_EQ(read.applications[0].outcome, "skipped");
+    EXPECT_EQ(read.applications[0].message, "Tipo de instalación desconocido: \"p2\"");
+    EXPECT_EQ(read.applications[1].outcome, "installed");
+    EXPECT_FALSE(fs::exists(sandbox.path("prefix/drive_c/quenvo_portables/Rara")));
+}
+
 // On a terminal each application's status is said as it changes, in the installer window's
 // words; a refused download says so, and nothing is said twice.
 TEST_F(CliFailureTest, ATerminalHearsEachStatusInTheWindowsWords) {

@@ -120,7 +120,7 @@ TEST_F(InstalledProgramsWindowTest, AnErrorIsShownAndTheRowsReadBeforeItStay) {
     test::DialogAnswerer answerer;
     TForm_app_instalados window(*store);
     ASSERT_EQ(answerer.seen().size(), 1u);
-    EXPECT_EQ(answerer.seen()[0].Text, "Invalid registry data type: \"DisplayName\"");
+    EXPECT_EQ(answerer.seen()[0].Text, "El valor del registro \"DisplayName\" no es de tipo texto");
     EXPECT_EQ(names(window), (std::vector<QString>{"Zeta", "Beta"}));
     EXPECT_EQ(window.ui().Label1->text(), "Label1");
 }

@@ -174,7 +174,7 @@ TEST_F(ReconciliationStartupTest, ABadSizeStopsTheLoadBeforeTheQuestion) {
     test::DialogAnswerer answerer;
     startStore();
     ASSERT_EQ(answerer.seen().size(), 1u);
-    EXPECT_EQ(answerer.seen()[0].Text, "\"big\" is an invalid integer");
+    EXPECT_EQ(answerer.seen()[0].Text, "\"big\" no es un número entero válido");
 }
 
 } // namespace

@@ -199,7 +199,8 @@ TEST_F(StartupTest, ABadValueIsShownAndTheTreeStaysPartial) {
     test::DialogAnswerer answerer;
     startStore();
     ASSERT_EQ(answerer.seen().size(), 1u);
-    EXPECT_EQ(answerer.seen()[0].Text, "Cannot convert data from Null value");
+    EXPECT_EQ(answerer.seen()[0].Text,
+              "El catálogo tiene un valor nulo donde espera un texto o un número");
     // The walk stopped before the first category could be hidden.
     EXPECT_FALSE(Form1->ui().VST->isRowHidden(0, {}));
 }

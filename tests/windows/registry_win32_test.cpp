@@ -132,7 +132,7 @@ TEST_F(UninstallScanWin32Test, ANonTextValueEndsTheBuild) {
         BuildInventory(rows, *registry, NameLessIgnoringAsciiCase);
         FAIL() << "no error";
     } catch (const platform::InvalidRegistryDataType& error) {
-        EXPECT_STREQ(error.what(), "Invalid registry data type: \"DisplayVersion\"");
+        EXPECT_STREQ(error.what(), "El valor del registro \"DisplayVersion\" no es de tipo texto");
     }
     // The rows read before the bad entry stay, unsorted; nothing after it is read.
     EXPECT_EQ(rowsOfTests(rows),

@@ -6,12 +6,13 @@
 #include "core/net/address_display.h"
 #include "core/net/curl_easy.h"
 #include "core/net/curl_setup.h"
+#include "core/net/transfer_error_text.h"
 #include "platform/clock.h"
+#include "platform/error_number_text.h"
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <curl/curl.h>
 #include <filesystem>
@@ -59,9 +60,14 @@ std::size_t writeToFile(char* data, std::size_t size, std::size_t count, void* u
 void FetchCatalogue(const std::string& url, const std::string& path, FetchLimits limits) {
     // The response goes to a file of its own beside the catalogue; only a whole 200 answer
     // takes the catalogue's place, so a failed or cut-off fetch leaves the last good one.
+    // Cleared first: Windows' own file functions leave errno as it was, and a stale number
+    // would name a wrong reason.
+    errno = 0;
     FileReplacement partial(path);
     if (!partial.isOpen()) {
-        throw FetchError("No se pudo crear el archivo \"" + path + "\": " + std::strerror(errno));
+        const int error = errno;
+        throw FetchError("No se pudo crear el archivo \"" + path + "\"" +
+                         (error != 0 ? ": " + platform::errorNumberText(error) : std::string()));
     }
 
     net::EnsureCurlInitialised();
@@ -71,11 +77,9 @@ void FetchCatalogue(const std::string& url, const std::string& path, FetchLimits
     }
     CURL* curl = handle.get();
     Sink sink{partial.file(), curl, limits.MaxBytes};
-    char errorText[CURL_ERROR_SIZE] = {};
     net::ApplyTransferDefaults(curl);
     net::ApplyStallLimits(curl, limits.ConnectSeconds, limits.StallSeconds);
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeToFile);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
@@ -90,9 +94,8 @@ void FetchCatalogue(const std::string& url, const std::string& path, FetchLimits
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     if (result != CURLE_OK && !sink.StatusRejected) {
-        const char* detail = errorText[0] != '\0' ? errorText : curl_easy_strerror(result);
-        throw FetchError(std::string("No se pudo descargar el catálogo de ") +
-                         net::WithoutUserInfo(url) + ": " + detail);
+        throw FetchError("No se pudo descargar el catálogo de " + net::WithoutUserInfo(url) + ": " +
+                         net::TransferErrorText(result));
     }
     if (status != 200) {
         throw FetchError("Respuesta inesperada del servidor: código " + std::to_string(status) +

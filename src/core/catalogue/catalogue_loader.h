@@ -23,7 +23,8 @@ struct CatalogueWalkState {
 // Raised for a null scalar in the catalogue.
 class NullValueError : public std::runtime_error {
   public:
-    NullValueError() : std::runtime_error("Cannot convert data from Null value") {}
+    NullValueError()
+        : std::runtime_error("El catálogo tiene un valor nulo donde espera un texto o un número") {}
 };
 
 // Rebuilds the tree from the catalogue file and expands every node. A file that gives no

@@ -7,6 +7,7 @@
 #include "core/net/bounded_body.h"
 #include "core/net/curl_easy.h"
 #include "core/net/curl_setup.h"
+#include "core/net/transfer_error_text.h"
 #include "core/state/store_state.h"
 
 #include <algorithm>
@@ -33,11 +34,9 @@ std::optional<std::string> fetchBytes(const std::string& url, FetchLimits limits
     }
     CURL* curl = handle.get();
     net::BoundedBody body{curl, limits.MaxBytes, {}, false};
-    char errorText[CURL_ERROR_SIZE] = {};
     net::ApplyTransferDefaults(curl);
     net::ApplyStallLimits(curl, limits.ConnectSeconds, limits.StallSeconds);
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, net::KeepBoundedBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
@@ -55,9 +54,8 @@ std::optional<std::string> fetchBytes(const std::string& url, FetchLimits limits
         throw FetchError("El archivo de " + net::WithoutUserInfo(url) + " es demasiado grande");
     }
     if (result != CURLE_OK) {
-        const char* detail = errorText[0] != '\0' ? errorText : curl_easy_strerror(result);
-        throw FetchError(std::string("No se pudo descargar el catálogo de ") +
-                         net::WithoutUserInfo(url) + ": " + detail);
+        throw FetchError("No se pudo descargar el catálogo de " + net::WithoutUserInfo(url) + ": " +
+                         net::TransferErrorText(result));
     }
     return std::move(body.Text);
 }

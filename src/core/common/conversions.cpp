@@ -5,7 +5,7 @@
 namespace quenvo {
 
 InvalidIntegerError::InvalidIntegerError(std::string_view text)
-    : std::runtime_error("\"" + std::string(text) + "\" is an invalid integer") {}
+    : std::runtime_error("\"" + std::string(text) + "\" no es un número entero válido") {}
 
 namespace {
 

@@ -9,7 +9,7 @@
 namespace quenvo {
 
 // Raised when a text is not a decimal integer of the wanted range; the message names
-// the text, e.g. "\"12a\" is an invalid integer".
+// the text, e.g. "\"12a\" no es un número entero válido".
 class InvalidIntegerError : public std::runtime_error {
   public:
     explicit InvalidIntegerError(std::string_view text);

@@ -9,8 +9,9 @@
 namespace quenvo {
 
 // The Spanish text of the exception being handled; call it only inside a catch block. The
-// store's own failures (std::runtime_error) keep their message; a lack of memory and any
-// other exception get words of their own.
+// store's own failures (std::runtime_error) keep their message; a system error keeps its
+// thrower's words with the code's meaning in Spanish; a lack of memory and any other
+// exception get words of their own.
 std::string CurrentFailureText();
 
 // Runs `body` and returns its result. When it throws, `sayFailure` gets what happened

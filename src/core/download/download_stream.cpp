@@ -1,10 +1,10 @@
 #include "core/download/download_stream.h"
 
+#include "platform/error_number_text.h"
 #include "platform/files.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -33,7 +33,7 @@ TFileStream::TFileStream(const std::string& path, Mode mode) {
     if (file_ == nullptr) {
         throw std::runtime_error((mode == Mode::OpenExisting ? "No se pudo abrir el archivo \""
                                                              : "No se pudo crear el archivo \"") +
-                                 path + "\": " + std::strerror(errno));
+                                 path + "\": " + platform::errorNumberText(errno));
     }
     // The worker writes whole network buffers: each goes to the file in one call.
     std::setvbuf(file_, nullptr, _IONBF, 0);

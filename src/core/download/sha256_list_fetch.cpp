@@ -6,6 +6,7 @@
 #include "core/net/bounded_body.h"
 #include "core/net/curl_easy.h"
 #include "core/net/curl_setup.h"
+#include "core/net/transfer_error_text.h"
 
 #include <chrono>
 #include <curl/curl.h>
@@ -105,7 +106,7 @@ Sha256List Sha256ListFetch::Fetch() {
         const CURLcode result = curl_easy_perform(curl);
         std::string error;
         if (result != CURLE_OK) {
-            error = curl_easy_strerror(result);
+            error = net::TransferErrorText(result);
         } else if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK ||
                    status != 200) {
             error = "código " + std::to_string(status);

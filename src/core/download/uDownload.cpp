@@ -8,6 +8,7 @@
 #include "core/net/curl_easy.h"
 #include "core/net/curl_setup.h"
 #include "core/net/redirect_policy.h"
+#include "core/net/transfer_error_text.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -336,14 +337,12 @@ TDownload::Attempt(std::unique_ptr<TDownloadStream>& stream) {
     }
     headers.add(std::string("User-Agent: ") + kUserAgent);
 
-    char errorText[CURL_ERROR_SIZE] = {};
     net::ApplyTransferDefaults(easy);
     net::ApplyStallLimits(easy, ConnectSeconds, StallSeconds);
     curl_easy_setopt(easy, CURLOPT_URL, requestUrl_.c_str());
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.List);
     net::RedirectWatch redirects;
     net::FollowRedirectsSafely(easy, requestUrl_, kMaxRedirects, redirects);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kBufferSize);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, BodyHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &sink);
@@ -383,8 +382,7 @@ TDownload::Attempt(std::unique_ptr<TDownloadStream>& stream) {
         throw std::runtime_error(sink.Failure);
     }
     if (result != CURLE_OK) {
-        std::string message = std::string("No se pudo descargar el archivo: ") +
-                              (errorText[0] != '\0' ? errorText : curl_easy_strerror(result));
+        std::string message = "No se pudo descargar el archivo: " + net::TransferErrorText(result);
         std::string fault = PassingTransferFault(result);
         if (fault.empty()) {
             throw std::runtime_error(message);

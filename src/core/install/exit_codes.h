@@ -24,8 +24,11 @@ struct ExitClassification {
 
 ExitClassification ClassifyExitCode(std::uint32_t exitCode);
 
-// The code as the tooltips name it: in decimal, and for a code above 0xFFFF (such as
-// 0xC0000005, a crash) also in hexadecimal, the form Windows' own messages use.
+// The code as the job's tooltip, the run log and the console's report name it: in decimal,
+// and for a code above 0xFFFF also in hexadecimal. Windows' error numbers (and the Windows
+// Installer's) fit in 16 bits; a larger code is a composite one, an HRESULT (0x80070643),
+// an NTSTATUS of a crash (0xC0000005) or of a stop (0x40010004, a process ended from
+// outside), and those are read and looked up in hexadecimal.
 std::string DescribeExitCode(std::uint32_t exitCode);
 
 // The Windows Installer's meaning of a well-known code, in Spanish; empty for others.

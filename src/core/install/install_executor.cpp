@@ -19,7 +19,7 @@ void startProgram(const ProgramStart& start, const InstallOperations& operations
         const platform::ProgramEnd end =
             operations.startProgramAndWait(start.program, start.parameters);
         if (end.timedOut) {
-            result.status = kStatusError;
+            result.status = JobStatus::Failed;
             result.timedOut = true;
             result.note = TimedOutNote(end.stoppedAfter);
             return;

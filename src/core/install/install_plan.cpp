@@ -42,29 +42,35 @@ std::string WithoutFinalSeparator(const std::string& folder, char separator) {
     return folder;
 }
 
-bool IsInstallKind(const std::string& kind) {
-    return kind == "1" || kind == "2" || kind == "3" || kind == "4" || kind == "p1" || kind == "p3";
-}
-
 std::optional<InstallPlan> PlanInstall(const InstallJobFields& job, const InstallFolders& folders) {
+    const std::optional<InstallKind> kind = ParseInstallKind(job.installKind);
+    if (!kind) {
+        return std::nullopt;
+    }
     const std::string package = PackagePath(folders, job.fileName);
     InstallPlan plan;
     plan.package = package;
-    if (job.installKind == "1") {
+    switch (*kind) {
+    case InstallKind::Setup:
         plan.start = ProgramStart{package, job.installArgs};
-    } else if (job.installKind == "2") {
+        break;
+    case InstallKind::WindowsInstaller:
         plan.start = ProgramStart{kMsiexecPath, "/i \"" + package + "\"" + kMsiexecSwitches};
-    } else if (job.installKind == "3") {
+        break;
+    case InstallKind::SetupWithoutSwitches:
         plan.start = ProgramStart{package, {}};
-    } else if (job.installKind == "4") {
+        break;
+    case InstallKind::ZippedSetup:
         plan.extract = ArchiveExtraction{package, folders.downloadFolder};
         plan.start =
             ProgramStart{folders.downloadFolder + WithExeExtension(job.fileName), job.installArgs};
-    } else if (job.installKind == "p1" || job.installKind == "p3") {
+        break;
+    case InstallKind::PortableArchive:
+    case InstallKind::PortableProgram: {
         const std::string name = BaseName(job.fileName);
         const std::string portable = PortableFolder(folders, job.fileName);
         std::string target;
-        if (job.installKind == "p1") {
+        if (*kind == InstallKind::PortableArchive) {
             plan.extract = ArchiveExtraction{package, folders.portableProgramsFolder};
             target = portable + name + ".exe";
         } else {
@@ -74,8 +80,8 @@ std::optional<InstallPlan> PlanInstall(const InstallJobFields& job, const Instal
         }
         plan.shortcut =
             ShortcutRequest{target, name, {}, WithoutFinalSeparator(portable, folders.separator)};
-    } else {
-        return std::nullopt;
+        break;
+    }
     }
     return plan;
 }

@@ -2,6 +2,8 @@
 // steps of each installer kind, as data that a runner carries out.
 #pragma once
 
+#include "core/install/install_kind.h"
+
 #include <optional>
 #include <string>
 
@@ -38,9 +40,6 @@ std::string PortableFolder(const InstallFolders& folders, const std::string& fil
 // A folder path without its final separator.
 std::string WithoutFinalSeparator(const std::string& folder, char separator);
 
-// True for the six kinds the runner handles: "1", "2", "3", "4", "p1", "p3".
-bool IsInstallKind(const std::string& kind);
-
 struct ProgramStart {
     std::string program;
     std::string parameters;
@@ -74,7 +73,8 @@ struct InstallPlan {
     std::optional<ShortcutRequest> shortcut;
 };
 
-// The plan for a job, or nothing when its kind is none of the six (the job is skipped).
+// The plan for a job, or nothing when ParseInstallKind does not know its kind (the job is
+// skipped).
 std::optional<InstallPlan> PlanInstall(const InstallJobFields& job, const InstallFolders& folders);
 
 } // namespace quenvo::install

@@ -1,6 +1,7 @@
 #include "core/inventory/run_check.h"
 
 #include "core/catalogue/catalog_tree.h"
+#include "core/install/install_kind.h"
 #include "core/jobs/install_job.h"
 #include "core/log/run_log.h"
 #include "core/log/run_log_lines.h"
@@ -22,8 +23,8 @@ RunInstallCheck CheckRunInstallations(const CatalogTree& tree, const JobList& jo
     RunInstallCheck check;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         const TInstallJob& job = jobs.at(i);
-        const bool startsAProgram =
-            job.InstallKind.size() == 1 && job.InstallKind[0] >= '1' && job.InstallKind[0] <= '4';
+        const std::optional<install::InstallKind> kind = install::ParseInstallKind(job.InstallKind);
+        const bool startsAProgram = kind && install::StartsAProgram(*kind);
         if (job.Status != JobStatus::Succeeded || !startsAProgram) {
             continue;
         }

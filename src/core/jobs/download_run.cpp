@@ -1,5 +1,6 @@
 #include "core/jobs/download_run.h"
 
+#include "core/catalogue/file_name_rule.h"
 #include "platform/formats/ascii_text.h"
 
 #include <optional>

@@ -1,12 +1,10 @@
 #include "core/log/run_log_lines.h"
 
 #include "core/catalogue/size_format.h"
+#include "core/install/exit_codes.h"
 #include "core/net/address_display.h"
 
-#include <array>
-#include <cinttypes>
 #include <cmath>
-#include <cstdio>
 
 namespace quenvo {
 
@@ -48,16 +46,7 @@ std::string sumCheck(SumCheck check) {
 }
 
 std::string exitCode(const std::optional<std::uint32_t>& code) {
-    if (!code) {
-        return "no se pudo iniciar";
-    }
-    std::string text = std::to_string(*code);
-    if (*code >= 0x80000000U) {
-        std::array<char, 16> hex{};
-        std::snprintf(hex.data(), hex.size(), "0x%08" PRIX32, *code);
-        text += " (" + std::string(hex.data()) + ")";
-    }
-    return text;
+    return code ? install::DescribeExitCode(*code) : std::string("no se pudo iniciar");
 }
 
 std::string nameList(const std::vector<std::string>& names) {

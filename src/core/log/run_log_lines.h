@@ -65,7 +65,7 @@ struct InstallationLogEntry {
 // "Instalación: <nombre>; orden: <línea de órdenes>; código de salida: 0; resultado: Exito;
 // duración: 12,3 s", then "; nota: <nota>" when there is one. A program that could not be
 // started gives "código de salida: no se pudo iniciar", a job without one "orden: ninguna".
-// Exit codes of 0x80000000 and above (Windows' exception codes) add their hex form.
+// The exit code is written as the job's tooltip names it (install::DescribeExitCode).
 std::string InstallationLine(const InstallationLogEntry& entry);
 
 // "Reconciliación: encontradas (2): A, B; no encontradas (1): C": which of the applications

@@ -1,4 +1,5 @@
-// The store's UTF-8 text in Qt, and addresses handed to the desktop.
+// The store's UTF-8 text in Qt, the locale's decimal separator, and addresses handed to the
+// desktop.
 #pragma once
 
 #include <QString>
@@ -8,6 +9,11 @@ namespace quenvo {
 
 // `utf8` as a QString.
 QString ToQString(std::string_view utf8);
+
+// The decimal separator of the user's locale, for the sizes the windows show; one that is
+// not a single ASCII character (which the core's formatters cannot carry) falls back to a
+// point. The store's own texts (its log, progress figures) use kSpanishDecimalSeparator.
+char LocaleDecimalSeparator();
 
 // Opens `address` with the desktop's handler for it. Whether the system could open it is
 // not looked at: a browser that cannot be started is not reported.

@@ -1,8 +1,8 @@
 // Whether a run may work on the Wine prefix: whose it is, and where its drive C and the
 // store's folders below it lead.
 #include "platform/desktop_folder.h"
+#include "platform/error_number_text.h"
 #include "platform/folders.h"
-#include "platform/posix/system_error_text.h"
 #include "platform/wine_prefix.h"
 
 #include <cerrno>
@@ -86,8 +86,7 @@ std::string winePrefixProblem() {
         if (error == ENOENT) {
             return {};
         }
-        return "no se puede usar la carpeta de Wine «" + prefix +
-               "»: " + posix::systemErrorText(error);
+        return "no se puede usar la carpeta de Wine «" + prefix + "»: " + errorNumberText(error);
     }
     if (!S_ISDIR(info.st_mode)) {
         return "la carpeta de Wine «" + prefix + "» no es una carpeta";
@@ -100,8 +99,7 @@ std::string winePrefixProblem() {
     }
     const std::string root = resolved(prefix);
     if (root.empty()) {
-        return "no se puede usar la carpeta de Wine «" + prefix +
-               "»: " + posix::systemErrorText(errno);
+        return "no se puede usar la carpeta de Wine «" + prefix + "»: " + errorNumberText(errno);
     }
     for (const char* drive : {"/drive_c", "/dosdevices/c:"}) {
         if (std::string problem = leadsOutside(root, prefix + drive, false); !problem.empty()) {

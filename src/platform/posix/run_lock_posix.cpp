@@ -1,4 +1,4 @@
-#include "platform/posix/system_error_text.h"
+#include "platform/error_number_text.h"
 #include "platform/run_lock.h"
 #include "platform/wine_prefix.h"
 
@@ -26,7 +26,7 @@ RunLock::~RunLock() {
 namespace {
 
 std::string lockError(const std::string& what, int error) {
-    return what + " «" + runLockName() + "»: " + posix::systemErrorText(error);
+    return what + " «" + runLockName() + "»: " + errorNumberText(error);
 }
 
 RunLockAttempt takeRunLock(bool wait) {

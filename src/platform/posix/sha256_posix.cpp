@@ -13,7 +13,7 @@ namespace {
 
 void begin(EVP_MD_CTX* context) {
     if (EVP_DigestInit_ex(context, EVP_sha256(), nullptr) != 1) {
-        throw std::runtime_error("Unable to start a SHA-256 hash");
+        throw std::runtime_error(kSha256StartFailure);
     }
 }
 
@@ -22,7 +22,7 @@ void begin(EVP_MD_CTX* context) {
 Sha256::Sha256() : state_(std::make_unique<State>()) {
     state_->Context = EVP_MD_CTX_new();
     if (state_->Context == nullptr) {
-        throw std::runtime_error("Unable to start a SHA-256 hash");
+        throw std::runtime_error(kSha256StartFailure);
     }
     try {
         begin(state_->Context);
@@ -38,7 +38,7 @@ Sha256::~Sha256() {
 
 void Sha256::update(const void* data, std::size_t size) {
     if (size > 0 && EVP_DigestUpdate(state_->Context, data, size) != 1) {
-        throw std::runtime_error("Unable to compute a SHA-256 hash");
+        throw std::runtime_error(kSha256ComputeFailure);
     }
 }
 
@@ -46,7 +46,7 @@ std::string Sha256::finishHex() {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
     if (EVP_DigestFinal_ex(state_->Context, digest, &size) != 1) {
-        throw std::runtime_error("Unable to compute a SHA-256 hash");
+        throw std::runtime_error(kSha256ComputeFailure);
     }
     begin(state_->Context);
     return digestHex(digest, size);

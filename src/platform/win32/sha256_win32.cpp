@@ -44,7 +44,7 @@ struct Sha256::State {
         if (!succeeded(BCryptCreateHash(Algorithm, &Hash, HashObject.data(),
                                         static_cast<ULONG>(HashObject.size()), nullptr, 0, 0))) {
             Hash = nullptr;
-            throw std::runtime_error("Unable to start a SHA-256 hash");
+            throw std::runtime_error(kSha256StartFailure);
         }
     }
 };
@@ -53,14 +53,14 @@ Sha256::Sha256() : state_(std::make_unique<State>()) {
     if (!succeeded(
             BCryptOpenAlgorithmProvider(&state_->Algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0))) {
         state_->Algorithm = nullptr;
-        throw std::runtime_error("Unable to start a SHA-256 hash");
+        throw std::runtime_error(kSha256StartFailure);
     }
     DWORD objectSize = 0;
     ULONG written = 0;
     if (!succeeded(BCryptGetProperty(state_->Algorithm, BCRYPT_OBJECT_LENGTH,
                                      reinterpret_cast<PUCHAR>(&objectSize), sizeof(objectSize),
                                      &written, 0))) {
-        throw std::runtime_error("Unable to start a SHA-256 hash");
+        throw std::runtime_error(kSha256StartFailure);
     }
     state_->HashObject.resize(objectSize);
     state_->begin();
@@ -75,7 +75,7 @@ void Sha256::update(const void* data, std::size_t size) {
         const auto piece =
             static_cast<ULONG>(std::min<std::size_t>(size, std::numeric_limits<ULONG>::max()));
         if (!succeeded(BCryptHashData(state_->Hash, const_cast<PUCHAR>(bytes), piece, 0))) {
-            throw std::runtime_error("Unable to compute a SHA-256 hash");
+            throw std::runtime_error(kSha256ComputeFailure);
         }
         bytes += piece;
         size -= piece;
@@ -85,7 +85,7 @@ void Sha256::update(const void* data, std::size_t size) {
 std::string Sha256::finishHex() {
     UCHAR digest[kDigestSize];
     if (!succeeded(BCryptFinishHash(state_->Hash, digest, kDigestSize, 0))) {
-        throw std::runtime_error("Unable to compute a SHA-256 hash");
+        throw std::runtime_error(kSha256ComputeFailure);
     }
     state_->begin();
     return digestHex(digest, kDigestSize);

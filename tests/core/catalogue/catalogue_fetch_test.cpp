@@ -79,7 +79,8 @@ TEST_F(CatalogueFetchTest, FailuresNameTheirCauseAndKeepThePreviousFileAsItWas) 
     const std::vector<Case> cases = {
         {server.url("/missing.json"), "Respuesta inesperada del servidor: código 404"},
         {server.url("/moved.json"), "Respuesta inesperada del servidor: código 302"},
-        {"http://127.0.0.1:" + std::to_string(test::ClosedPort()) + "/bdzal12.json", "onnect"},
+        {"http://127.0.0.1:" + std::to_string(test::ClosedPort()) + "/bdzal12.json",
+         ": no se pudo conectar con el servidor (código 7 de libcurl)"},
         {server.url("/cut.json"), "No se pudo descargar el catálogo de "},
         {"ftp://127.0.0.1/bdzal12.json", "No se pudo descargar el catálogo de "},
     };
@@ -88,7 +89,7 @@ TEST_F(CatalogueFetchTest, FailuresNameTheirCauseAndKeepThePreviousFileAsItWas) 
         sandbox.write("bdzal12.json", previous);
         const std::string message = fetchError(c.url);
         EXPECT_NE(message.find(c.mentions), std::string::npos) << c.url << ": " << message;
-        // The store's own words come first; a library's detail only after a colon.
+        // The store's own words come first; the cause only after a colon, in Spanish too.
         EXPECT_TRUE(message.starts_with("No se pudo ") || message.starts_with("Respuesta "))
             << message;
         EXPECT_EQ(test::ReadFile(target), previous) << c.url;
@@ -154,8 +155,12 @@ TEST_F(CatalogueFetchTest, ACatalogueLargerThanTheLimitIsRefusedAndTheOldOneKept
 
 TEST_F(CatalogueFetchTest, AFileThatCannotBeCreatedIsAnError) {
     target = sandbox.path("no/such/folder/bdzal12.json");
-    EXPECT_NE(fetchError(server.url("/bdzal12.json")).find("No se pudo crear el archivo"),
-              std::string::npos);
+    const std::string message = fetchError(server.url("/bdzal12.json"));
+    EXPECT_NE(message.find("No se pudo crear el archivo"), std::string::npos);
+#ifndef _WIN32
+    // The system's reason in Spanish, not the C library's English.
+    EXPECT_TRUE(message.ends_with("\": no existe (errno 2)")) << message;
+#endif
 }
 
 class CatalogueFetchTlsTest : public test::SandboxTest {

@@ -128,10 +128,10 @@ TEST_F(CatalogueLoaderTest, UnreadableValuesStopTheWalkAndLeaveAPartialCollapsed
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"\"\"", "\"\" is an invalid integer"},
-        {"\"7a\"", "\"7a\" is an invalid integer"},
-        {"\"2147483648\"", "\"2147483648\" is an invalid integer"},
-        {"null", "Cannot convert data from Null value"},
+        {"\"\"", "\"\" no es un número entero válido"},
+        {"\"7a\"", "\"7a\" no es un número entero válido"},
+        {"\"2147483648\"", "\"2147483648\" no es un número entero válido"},
+        {"null", "El catálogo tiene un valor nulo donde espera un texto o un número"},
     };
     for (const Case& c : cases) {
         try {

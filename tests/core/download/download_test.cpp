@@ -259,9 +259,12 @@ TEST_F(DownloadTest, FailuresRaiseAnErrorAndKeepThePartialFile) {
     const Outcome refused =
         Download("http://127.0.0.1:" + std::to_string(test::ClosedPort()) + "/a", target());
     EXPECT_FALSE(refused.Completed);
-    // curl's own words follow the store's.
+    // The reason follows the store's words.
     EXPECT_TRUE(refused.Error.starts_with("No se pudo descargar el archivo: ")) << refused.Error;
     EXPECT_GT(refused.Error.size(), std::string("No se pudo descargar el archivo: ").size());
+    // In Spanish: libcurl's own words are English.
+    EXPECT_EQ(refused.Error, "No se pudo descargar el archivo: no se pudo conectar con el "
+                             "servidor (código 7 de libcurl)");
     // A refused connection may pass: the error comes after the last retry.
     EXPECT_EQ(refused.Retries, 3u);
     ASSERT_FALSE(refused.RetryEvents.empty());
@@ -272,6 +275,8 @@ TEST_F(DownloadTest, FailuresRaiseAnErrorAndKeepThePartialFile) {
     const Outcome unwritable = Download(server.url("/file/app.exe"), sandbox.path("no/such/file"));
     EXPECT_FALSE(unwritable.Completed);
     EXPECT_NE(unwritable.Error.find("No se pudo crear el archivo"), std::string::npos);
+    // The system's reason in Spanish, not the C library's English.
+    EXPECT_TRUE(unwritable.Error.ends_with("\": no existe (errno 2)")) << unwritable.Error;
 }
 
 // A file-size limit stands for the full disk; Windows has none to set.

@@ -276,7 +276,7 @@ TEST(ExecuteInstallPlan, ASetupStoppedAtTheLimitFailsAndSaysAfterHowLong) {
     InstallPlan plan;
     plan.start = ProgramStart{"setup.exe", "/S"};
     const InstallResult result = ExecuteInstallPlan(plan, operations);
-    EXPECT_EQ(result.status, "ERROR");
+    EXPECT_EQ(result.status, JobStatus::Failed);
     EXPECT_TRUE(result.timedOut);
     EXPECT_EQ(result.note, "El instalador no terminó en 3600 s y se detuvo");
     EXPECT_FALSE(result.exitCode);

@@ -105,6 +105,38 @@ TEST(InstallPlan, OtherKindsAreSkipped) {
     }
 }
 
+// One list of kinds: what the plan does with each, which of them start a program that
+// registers itself (the run's check looks for those), and the reason the console program
+// gives for any other.
+TEST(InstallPlan, EachKnownKindHasItsPlan) {
+    struct Case {
+        const char* text;
+        InstallKind kind;
+        bool startsAProgram;
+    };
+    const Case cases[] = {
+        {"1", InstallKind::Setup, true},
+        {"2", InstallKind::WindowsInstaller, true},
+        {"3", InstallKind::SetupWithoutSwitches, true},
+        {"4", InstallKind::ZippedSetup, true},
+        {"p1", InstallKind::PortableArchive, false},
+        {"p3", InstallKind::PortableProgram, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ParseInstallKind(c.text), c.kind) << c.text;
+        EXPECT_EQ(StartsAProgram(c.kind), c.startsAProgram) << c.text;
+        const std::optional<InstallPlan> plan = PlanInstall({"tool.zip", c.text, "/S"}, kWindows);
+        ASSERT_TRUE(plan) << c.text;
+        EXPECT_EQ(plan->start.has_value(), c.startsAProgram) << c.text;
+        EXPECT_EQ(plan->shortcut.has_value(), !c.startsAProgram) << c.text;
+    }
+    using namespace std::string_literals;
+    for (const std::string& other : {"1\0"s, "p"s, "p11"s, "01"s, "+1"s}) {
+        EXPECT_EQ(ParseInstallKind(other), std::nullopt) << other;
+    }
+    EXPECT_EQ(UnknownInstallKindText("p2"), "Tipo de instalación desconocido: \"p2\"");
+}
+
 TEST(CommandLine, ProgramPathAlreadyQuotedStaysAsItIs) {
     EXPECT_EQ(buildCommandLine("\"C:\\a b\\s.exe\"", "/S"), "\"C:\\a b\\s.exe\" /S");
     EXPECT_EQ(buildCommandLine("C:\\a\"b.exe", ""), "C:\\a\"b.exe");

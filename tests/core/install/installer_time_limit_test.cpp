@@ -3,6 +3,7 @@
 // inside the launcher) and a program the host runs directly (its process group).
 #include "core/install/install_executor.h"
 #include "platform/process.h"
+#include "support/job_status_print.h"
 #include "support/sandbox.h"
 #include "support/wine.h"
 
@@ -79,7 +80,7 @@ TEST(InstallerTimeLimitTest, AWindowsSetupIsEndedWithItsChildAndGrandchild) {
     EXPECT_TRUE(WaitForProcesses("hang_tree.exe", 3));
     ASSERT_EQ(ended.wait_for(120s), std::future_status::ready);
     const InstallResult result = ended.get();
-    EXPECT_EQ(result.status, "ERROR");
+    EXPECT_EQ(result.status, JobStatus::Failed);
     EXPECT_TRUE(result.timedOut);
     EXPECT_EQ(result.note, "El instalador no terminó en 4 s y se detuvo");
     EXPECT_FALSE(result.exitCode);

@@ -100,7 +100,7 @@ TEST(MarkInstalledTest, ABadSizeStopsThePassThere) {
         MarkInstalled(tree, kMarkInventory, '.');
         FAIL() << "no error";
     } catch (const InvalidIntegerError& error) {
-        EXPECT_STREQ(error.what(), "\"12a\" is an invalid integer");
+        EXPECT_STREQ(error.what(), "\"12a\" no es un número entero válido");
     }
     // The failing entry was marked before its size was read; later ones were not visited.
     EXPECT_EQ(marks(tree), (std::vector<std::string>{"[cat]", "si|si (2.1)|10 bytes", "[cat]",

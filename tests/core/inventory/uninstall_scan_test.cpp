@@ -111,7 +111,7 @@ TEST_F(UninstallScanTest, ANonTextValueEndsTheBuildKeepingEarlierRows) {
         BuildInventory(rows, *registry, NameLessIgnoringAsciiCase);
         FAIL() << "no error";
     } catch (const platform::InvalidRegistryDataType& error) {
-        EXPECT_STREQ(error.what(), "Invalid registry data type: \"DisplayName\"");
+        EXPECT_STREQ(error.what(), "El valor del registro \"DisplayName\" no es de tipo texto");
     }
     // Not sorted: the build stopped before the sort.
     EXPECT_EQ(lines(rows), (std::vector<std::string>{"User App||||", "Zeta First||||"}));

@@ -1,7 +1,9 @@
 // The texts of the run log's lines, one table per event.
+#include "core/install/exit_codes.h"
 #include "core/log/run_log_lines.h"
 
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace quenvo {
 namespace {
@@ -75,6 +77,33 @@ TEST(RunLogLinesTest, Installations) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(InstallationLine(c.entry), c.line);
+    }
+}
+
+// The log line and the job's tooltip name an exit code in one way: decimal, and hexadecimal
+// added for every code wider than Windows' 16-bit error numbers.
+TEST(RunLogLinesTest, TheLogNamesAnExitCodeAsTheTooltipDoes) {
+    const std::pair<std::uint32_t, const char*> cases[] = {
+        {1U, "1"},
+        {1603U, "1603"},
+        {0xFFFFU, "65535"},
+        {0x10000U, "65536 (0x00010000)"},
+        // A console program stopped with Ctrl+C or from a debugger, an abort.
+        {0x40010005U, "1073807365 (0x40010005)"},
+        {0x40000015U, "1073741845 (0x40000015)"},
+        {0x7FFFFFFFU, "2147483647 (0x7FFFFFFF)"},
+        {0x80070643U, "2147944003 (0x80070643)"},
+        {0xC0000005U, "3221225477 (0xC0000005)"},
+        {0xFFFFFFFFU, "4294967295 (0xFFFFFFFF)"},
+    };
+    for (const auto& [code, named] : cases) {
+        EXPECT_EQ(install::DescribeExitCode(code), named);
+        const std::string line =
+            InstallationLine({"A", "C:\\a.exe", code, "ERROR", std::chrono::seconds(1), ""});
+        EXPECT_NE(line.find(std::string("; código de salida: ") + named + ";"), std::string::npos)
+            << line;
+        const std::string note = install::ClassifyExitCode(code).note;
+        EXPECT_NE(note.find(std::string("código ") + named), std::string::npos) << note;
     }
 }
 

@@ -4,12 +4,15 @@
 #include "core/common/failure_text.h"
 #include "platform/failure_exit.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -62,6 +65,22 @@ TEST(FailureTextTest, EachKindOfFailureHasSpanishWords) {
         {"logic error", [] { throw std::out_of_range("vector::at"); },
          "Error inesperado: vector::at"},
         {"not an exception", [] { throw 3; }, "Error inesperado"},
+        // The library's English text for a system error's code is not shown.
+        {"thread not started",
+         [] {
+             throw std::system_error(EAGAIN, std::generic_category(), "No se pudo iniciar un hilo");
+         },
+         "No se pudo iniciar un hilo: el sistema no tiene recursos libres para ello (errno 11)"},
+        {"system error without words",
+         [] { throw std::system_error(std::make_error_code(std::errc::permission_denied)); },
+         "Error del sistema: permiso denegado (errno 13)"},
+        {"file system",
+         [] {
+             throw std::filesystem::filesystem_error(
+                 "cannot create directories", "/a/b",
+                 std::make_error_code(std::errc::no_space_on_device));
+         },
+         "Error con el archivo «/a/b»: no queda espacio en el disco (errno 28)"},
     };
     for (const auto& c : cases) {
         std::string text;

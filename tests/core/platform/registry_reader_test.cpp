@@ -36,7 +36,7 @@ TEST_F(RegistryReaderTest, RootsKeysAndValues) {
         registry->readString("count");
         FAIL() << "no error";
     } catch (const platform::InvalidRegistryDataType& error) {
-        EXPECT_STREQ(error.what(), "Invalid registry data type: \"count\"");
+        EXPECT_STREQ(error.what(), "El valor del registro \"count\" no es de tipo texto");
     }
     ASSERT_TRUE(registry->openKeyReadOnly("Software\\Vendor", RegistryView::Default));
     EXPECT_EQ(registry->subKeyNames(), (std::vector<std::string>{"App", "B"}));

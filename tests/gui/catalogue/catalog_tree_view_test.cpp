@@ -189,7 +189,7 @@ TEST_F(CatalogTreeViewTest, ABadSizeIsShownAndTheSummaryKeepsItsText) {
     test::DialogAnswerer answerer;
     clickCheckBox(app(1, 1));
     QTRY_COMPARE_WITH_TIMEOUT(answerer.seen().size(), 1u, 2000);
-    EXPECT_EQ(answerer.seen()[0].Text, "\"12a\" is an invalid integer");
+    EXPECT_EQ(answerer.seen()[0].Text, "\"12a\" no es un número entero válido");
     EXPECT_EQ(label3(), before);
 }
 

@@ -1,10 +1,10 @@
-#include "platform/posix/system_error_text.h"
+#include "platform/error_number_text.h"
 
 #include <cerrno>
 
-namespace quenvo::platform::posix {
+namespace quenvo::platform {
 
-std::string systemErrorText(int error) {
+std::string errorNumberText(int error) {
     const char* text = nullptr;
     switch (error) {
     case EACCES:
@@ -38,6 +38,25 @@ std::string systemErrorText(int error) {
     case EIO:
         text = "error de entrada o salida";
         break;
+    case EEXIST:
+        text = "ya existe";
+        break;
+    case EBUSY:
+        text = "está en uso";
+        break;
+    case EAGAIN:
+        text = "el sistema no tiene recursos libres para ello";
+        break;
+    case ENOMEM:
+        text = "no hay memoria suficiente";
+        break;
+    case EMFILE:
+    case ENFILE:
+        text = "hay demasiados archivos abiertos";
+        break;
+    case EINVAL:
+        text = "argumento no válido";
+        break;
     default:
         text = "error del sistema";
         break;
@@ -45,4 +64,4 @@ std::string systemErrorText(int error) {
     return std::string(text) + " (errno " + std::to_string(error) + ")";
 }
 
-} // namespace quenvo::platform::posix
+} // namespace quenvo::platform
