@@ -36,6 +36,7 @@ struct Outcome {
     std::int64_t bytes = 0;
     std::optional<std::int64_t> exitCode;
     bool restartNeeded = false;
+    std::string message;
 };
 
 struct Report {
@@ -66,6 +67,7 @@ Report ReadReport(const std::string& path) {
             outcome.exitCode = application["exitCode"].get_int64().value();
         }
         outcome.restartNeeded = application["restartNeeded"].get_bool().value();
+        outcome.message = std::string(application["message"].get_string().value());
         report.applications.push_back(outcome);
     }
     return report;
