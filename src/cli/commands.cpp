@@ -4,6 +4,7 @@
 #include "cli/exit_codes.h"
 #include "cli/output.h"
 #include "cli/pipelined_install.h"
+#include "cli/run_origin_now.h"
 #include "cli/store_view.h"
 #include "core/catalogue/catalogue_fetch.h"
 #include "core/catalogue/selection_file.h"
@@ -132,7 +133,8 @@ void sayOutcome(const ApplicationReport& application) {
 }
 
 // The lines that sum the run up, the report, and the exit code.
-int finishRun(const RunReport& run, const std::string& reportFile) {
+int finishRun(RunReport run, const std::string& reportFile) {
+    run.origin = CurrentRunOrigin();
     int failed = 0;
     for (const ApplicationReport& application : run.applications) {
         sayOutcome(application);
@@ -207,7 +209,7 @@ int ListCommand(bool json) {
     }
     const std::vector<ListedApplication> list = ListApplications(view->tree, ReadStoreState(*view));
     if (json) {
-        Print(ApplicationListJson(list, view->lastGoodCatalogue));
+        Print(ApplicationListJson(list, view->lastGoodCatalogue, CurrentRunOrigin()));
     } else if (list.empty()) {
         Say("El catálogo no ofrece aplicaciones.");
     } else {
