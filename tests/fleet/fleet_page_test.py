@@ -300,8 +300,11 @@ def check_hostile_page(browser, page):
     browser.evaluate(GRID_HELPERS)
     check(browser.evaluate("document.querySelectorAll('script').length") == 2,
           "the page's own two scripts and no other")
-    machine = browser.evaluate("document.querySelector('#rejilla .fila[data-maquina] .equipo').textContent")
+    machine = browser.evaluate("document.querySelector('#rejilla .fila[data-maquina] .equipo').title")
     check(machine == "pc " + XSS + " /p/" + XSS, f"the machine's name is shown as text: {machine!r}")
+    shown = browser.evaluate("document.querySelector('#rejilla .fila[data-maquina] .equipo').textContent")
+    check(shown == "pc " + XSS + " …/</script><img src=x onerror=window.__quenvoXss=1>",
+          f"a long prefix by its last folders: {shown!r}")
     cell = browser.evaluate(f"q.cell({json.dumps('pc ' + XSS)}, {json.dumps('Visor ' + XSS)})")
     check(cell["state"] == "failed" and "fallo " + XSS in cell["title"], f"the message as text: {cell}")
     other = browser.evaluate(f"q.cell({json.dumps('pc ' + XSS)}, {json.dumps('Otra ' + XSS)})")

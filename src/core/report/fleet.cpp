@@ -184,7 +184,11 @@ Fleet FleetBuilder::build() const {
                 FleetCell reported = cellFromReport(entry);
                 const bool waits =
                     reported.state == CellState::Failed || reported.state == CellState::Deferred;
-                if (!kept.list || cell.state == CellState::Unknown) {
+                // The inventory does not see every kind of installation (a portable program
+                // leaves no uninstall entry): what the last run installed is installed.
+                const bool installedUnseen =
+                    cell.state == CellState::NotInstalled && reported.state == CellState::Current;
+                if (!kept.list || cell.state == CellState::Unknown || installedUnseen) {
                     reported.installedVersion = cell.installedVersion;
                     cell = std::move(reported);
                 } else if (waits && !(listIsNewer && cell.state == CellState::Current)) {

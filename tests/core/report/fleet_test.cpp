@@ -119,12 +119,15 @@ TEST(FleetTest, EachCellSaysWhatTheNewestDocumentsSay) {
     builder.add("carpeta/e.json", R"({"format": "quenvo-report", "version": 1, "command":
         "install", "outcome": "done-restart-needed", "exitCode": 3010, "applications": [
         {"name": "Visor", "file": "visor.zip", "outcome": "installed", "restartNeeded": true}]})");
+    // f: a portable program that the run installed and the inventory cannot see.
+    builder.add("f.json", ReportJson("f", morning, "done", Reported("visor.zip", "installed", "")));
+    builder.add("f.list.json", ListJson("f", noon, Listed("visor.zip", "", "not installed")));
     const Fleet fleet = builder.build();
 
     ASSERT_EQ(fleet.applications.size(), 2U);
     EXPECT_EQ(fleet.applications[0].file, "editor.exe");
     EXPECT_EQ(fleet.applications[0].latestVersion, "3.0");
-    ASSERT_EQ(fleet.machines.size(), 6U);
+    ASSERT_EQ(fleet.machines.size(), 7U);
 
     const FleetCell& a = MachineNamed(fleet, "a").cells[0];
     EXPECT_EQ(a.state, CellState::Failed);
@@ -143,15 +146,16 @@ TEST(FleetTest, EachCellSaysWhatTheNewestDocumentsSay) {
     EXPECT_TRUE(e.restartNeeded);
     EXPECT_EQ(e.exitCode, 3010);
     EXPECT_EQ(e.cells[1].state, CellState::Current);
+    EXPECT_EQ(MachineNamed(fleet, "f").cells[1].state, CellState::Current);
 
-    EXPECT_EQ(fleet.summary.machines, 6);
+    EXPECT_EQ(fleet.summary.machines, 7);
     EXPECT_EQ(fleet.summary.applications, 2);
     EXPECT_EQ(fleet.summary.failed, 2); // a's cell, and b's last run
     EXPECT_EQ(fleet.summary.behind, 0);
     EXPECT_EQ(fleet.summary.deferred, 1);
     EXPECT_EQ(fleet.summary.restartNeeded, 1);
-    EXPECT_EQ(fleet.summary.current, 2); // d's two prefixes
-    const std::array<int, kCellStateCount> editor = {1, 0, 1, 1, 1, 2};
+    EXPECT_EQ(fleet.summary.current, 3); // d's two prefixes, and f
+    const std::array<int, kCellStateCount> editor = {1, 0, 1, 1, 1, 3};
     EXPECT_EQ(fleet.applications[0].machines, editor);
 }
 
