@@ -159,7 +159,9 @@ window.q = {
     for (var i = 0; i < rows.length; i++) {
       if (rows[i].dataset.maquina === machine) {
         var c = rows[i].querySelector('.a' + head.dataset.columna);
-        return {state: c.dataset.estado, title: c.title, text: c.textContent,
+        // The hover text is made when the pointer reaches the cell.
+        c.dispatchEvent(new MouseEvent('mouseover', {bubbles: true}));
+        return {state: c.className.match(/\be-([a-z-]+)/)[1], title: c.title, text: c.textContent,
                 programs: c.dataset.programas || '', message: c.dataset.mensaje || ''};
       }
     }
@@ -365,7 +367,7 @@ def real_fleet(page, screenshot, hosts):
             " r.querySelector('.codigo').textContent; })")
         check(results == ["Hecho/0"] * len(hosts), f"every last run is done with 0: {results}")
         current = browser.evaluate(
-            "document.querySelectorAll('#rejilla .fila[data-maquina] [data-estado=\"current\"]').length")
+            "document.querySelectorAll('#rejilla .fila[data-maquina] .e-current').length")
         check(current >= 5 * len(hosts), f"each host's five applications are current: {current}")
         check(browser.evaluate("performance.getEntriesByType('resource').length") == 0,
               "nothing loaded from outside the page")

@@ -1,5 +1,6 @@
 #include "core/report/fleet.h"
 
+#include <simdjson.h>
 #include <unordered_map>
 
 namespace quenvo::report {
@@ -115,8 +116,12 @@ std::string CellStateName(CellState state) {
     return "unknown";
 }
 
+FleetBuilder::FleetBuilder() : parser_(std::make_unique<simdjson::dom::parser>()) {}
+
+FleetBuilder::~FleetBuilder() = default;
+
 void FleetBuilder::add(const std::string& source, std::string_view text) {
-    std::variant<FleetDocument, FleetDocumentProblem> read = ReadFleetDocument(text);
+    std::variant<FleetDocument, FleetDocumentProblem> read = ReadFleetDocument(text, *parser_);
     if (auto* problem = std::get_if<FleetDocumentProblem>(&read)) {
         addUnread(source, *problem);
         return;

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -91,6 +92,11 @@ struct Fleet {
 // in memory, then builds the fleet.
 class FleetBuilder {
   public:
+    FleetBuilder();
+    ~FleetBuilder();
+    FleetBuilder(const FleetBuilder&) = delete;
+    FleetBuilder& operator=(const FleetBuilder&) = delete;
+
     // `source` names the file in the page; `text` is what it holds.
     void add(const std::string& source, std::string_view text);
     void addUnread(const std::string& source, const std::string& reason);
@@ -104,6 +110,8 @@ class FleetBuilder {
     // By machine and prefix.
     std::map<std::pair<std::string, std::string>, Kept> machines_;
     std::vector<UnreadInput> unread_;
+    // One parser for every document: its buffers are reused.
+    std::unique_ptr<simdjson::dom::parser> parser_;
 };
 
 } // namespace quenvo::report

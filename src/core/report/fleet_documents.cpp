@@ -62,6 +62,11 @@ FleetDocumentEntry readEntry(const object& source) {
 
 std::variant<FleetDocument, FleetDocumentProblem> ReadFleetDocument(std::string_view text) {
     simdjson::dom::parser parser;
+    return ReadFleetDocument(text, parser);
+}
+
+std::variant<FleetDocument, FleetDocumentProblem> ReadFleetDocument(std::string_view text,
+                                                                    simdjson::dom::parser& parser) {
     element root;
     if (parser.parse(text.data(), text.size()).get(root) != simdjson::SUCCESS) {
         return FleetDocumentProblem("No es un documento JSON.");

@@ -13,6 +13,10 @@
 #include <variant>
 #include <vector>
 
+namespace simdjson::dom {
+class parser;
+}
+
 namespace quenvo::report {
 
 enum class FleetDocumentKind { Report, List };
@@ -48,5 +52,9 @@ struct FleetDocument {
 using FleetDocumentProblem = std::string;
 
 std::variant<FleetDocument, FleetDocumentProblem> ReadFleetDocument(std::string_view text);
+
+// The same with a parser that a reader of many documents keeps: its buffers are reused.
+std::variant<FleetDocument, FleetDocumentProblem> ReadFleetDocument(std::string_view text,
+                                                                    simdjson::dom::parser& parser);
 
 } // namespace quenvo::report
