@@ -193,12 +193,11 @@ Fleet FleetBuilder::build() const {
                 // leaves no uninstall entry): what the last run installed is installed.
                 const bool installedUnseen =
                     cell.state == CellState::NotInstalled && reported.state == CellState::Current;
-                if (!kept.list || cell.state == CellState::Unknown || installedUnseen) {
-                    reported.installedVersion = cell.installedVersion;
-                    cell = std::move(reported);
-                } else if (waits && !(listIsNewer && cell.state == CellState::Current)) {
-                    // The last run's failure or wait is what needs seeing, unless a list taken
-                    // since shows the application current after all.
+                // The last run's failure or wait is what needs seeing, unless a list taken
+                // since shows the application current after all.
+                const bool stillWaits = waits && !(listIsNewer && cell.state == CellState::Current);
+                if (!kept.list || cell.state == CellState::Unknown || installedUnseen ||
+                    stillWaits) {
                     reported.installedVersion = cell.installedVersion;
                     cell = std::move(reported);
                 } else if (!reported.message.empty() && cell.message.empty()) {
