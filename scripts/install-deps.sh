@@ -5,7 +5,8 @@
 # Usage: scripts/install-deps.sh [--wine | --windows | --tests | --sources]
 #   --wine     adds Wine for running Windows setup programs
 #   --windows  adds Wine, the mingw-w64 cross compiler and wixl for the Windows tests
-#   --tests    adds Ansible and its linter for the fleet test (scripts/test.sh)
+#   --tests    adds Ansible and its linter for the fleet test, and Chromium for the fleet
+#              page's browser test (scripts/test.sh)
 #   --sources  only adds the source packages
 set -euo pipefail
 
@@ -46,7 +47,7 @@ packages=(
 )
 case "${1:-}" in
   --wine) packages+=(wine) ;;
-  --tests) packages+=(ansible ansible-lint) ;;
+  --tests) packages+=(ansible ansible-lint chromium) ;;
   --windows) packages+=(wine wine64 g++-mingw-w64-x86-64-posix wixl xvfb xauth x11-utils imagemagick ccache) ;;
 esac
 

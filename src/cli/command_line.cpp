@@ -2,6 +2,7 @@
 
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
+#include "cli/fleet_report.h"
 #include "cli/output.h"
 #include "core/log/run_log.h"
 #include "platform/folders.h"
@@ -48,7 +49,7 @@ std::string usageErrorText(const CLI::ParseError& error) {
     // A subcommand's error carries the subcommand's name, not its kind's: told by type.
     if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
         if (what.find("subcommand") != std::string::npos) {
-            return "falta la orden: list, install, upgrade, export o download";
+            return "falta la orden: list, install, upgrade, export, download o fleet-report";
         }
         if (what.size() > kRequired.size() && what.ends_with(kRequired)) {
             return "falta «" + what.substr(0, what.size() - kRequired.size()) + "»";
@@ -176,7 +177,24 @@ int RunCommandLine(Store& store, const std::vector<std::string>& arguments) {
         ->type_name("ARCHIVO")
         ->required();
 
-    for (CLI::App* command : {list, install, upgrade, exportCommand, download}) {
+    CLI::App* fleetReport = app.add_subcommand(
+        "fleet-report", "Reúne los informes y las listas de muchos equipos en una página");
+    FleetReportRequest fleetRequest;
+    CLI::Option* fleetHtml =
+        fleetReport->add_option("--html", fleetRequest.htmlFile, "Escribe la página en ARCHIVO")
+            ->type_name("ARCHIVO");
+    CLI::Option* fleetJson =
+        fleetReport
+            ->add_option("--json", fleetRequest.jsonFile,
+                         "Escribe los mismos datos en JSON («quenvo-fleet») en ARCHIVO")
+            ->type_name("ARCHIVO");
+    fleetReport
+        ->add_option("INPUT", fleetRequest.inputs,
+                     "Informes y listas de los equipos, o carpetas que los contienen")
+        ->type_name("ENTRADA")
+        ->required();
+
+    for (CLI::App* command : {list, install, upgrade, exportCommand, download, fleetReport}) {
         command->group("Órdenes");
         // Made again in the command's own option group, which the program's gave it.
         command->set_help_flag("-h,--help", "Muestra esta ayuda y termina");
@@ -195,8 +213,9 @@ int RunCommandLine(Store& store, const std::vector<std::string>& arguments) {
         const std::vector<std::string> left = app.remaining();
         if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr &&
             app.get_subcommands().empty() && !left.empty() && !left.front().starts_with("-")) {
-            sayUsageError("la orden «" + left.front() +
-                          "» no existe: use list, install, upgrade, export o download");
+            sayUsageError(
+                "la orden «" + left.front() +
+                "» no existe: use list, install, upgrade, export, download o fleet-report");
         } else {
             sayUsageError(usageErrorText(error));
         }
@@ -209,6 +228,15 @@ int RunCommandLine(Store& store, const std::vector<std::string>& arguments) {
     if (install->parsed() && request.selectionFile.empty() && request.files.empty()) {
         sayUsageError("indique «--selection ARCHIVO» o los nombres de archivo de las aplicaciones");
         return kExitUsage;
+    }
+
+    if (fleetReport->parsed()) {
+        if (fleetHtml->count() == 0 && fleetJson->count() == 0) {
+            sayUsageError("indique «--html ARCHIVO», «--json ARCHIVO» o los dos");
+            return kExitUsage;
+        }
+        // It reads other machines' files and touches nothing of this one: no run to log.
+        return FleetReportCommand(fleetRequest);
     }
 
     openRunLog();

@@ -4,6 +4,7 @@
 #include "cli/open_store.h"
 #include "cli/output.h"
 #include "cli/pipelined_install.h"
+#include "cli/run_origin_now.h"
 #include "core/catalogue/catalogue_fetch.h"
 #include "core/catalogue/selection_file.h"
 #include "core/catalogue/signed_catalogue.h"
@@ -133,7 +134,8 @@ void sayOutcome(const ApplicationReport& application) {
 }
 
 // The lines that sum the run up, the report, and the exit code.
-int finishRun(const RunReport& run, const std::string& reportFile) {
+int finishRun(RunReport run, const std::string& reportFile) {
+    run.origin = CurrentRunOrigin();
     int failed = 0;
     for (const ApplicationReport& application : run.applications) {
         sayOutcome(application);
@@ -209,7 +211,7 @@ int ListCommand(Store& store, bool json) {
     const std::vector<ListedApplication> list =
         ListApplications(store.catalogue(), store.readState());
     if (json) {
-        Print(ApplicationListJson(list, lastGood));
+        Print(ApplicationListJson(list, lastGood, CurrentRunOrigin()));
     } else if (list.empty()) {
         Say("El catálogo no ofrece aplicaciones.");
     } else {

@@ -6,8 +6,10 @@
 # Afterwards every prefix holds the applications, every report says "installed" from the
 # mirror, the origin sent each installer's body once for the whole fleet, and no installer
 # at all while the fleet installed. One host's prefix is held by another run at first: the
-# play tries it again until it gets its turn. The Windows play passes the syntax check and
-# the linter.
+# play tries it again until it gets its turn. Each host's list comes back beside its report,
+# and the controller makes the fleet's page from them, which headless Chromium then reads
+# (where Chromium is missing outside CI, that check alone is left out). The Windows play
+# passes the syntax check and the linter.
 #
 # Usage: fleet_test.sh SOURCE_DIR QUENVO_CLI WORK_DIR
 # Exits 77 (a skip for ctest) where Ansible, nginx or Wine is missing.
@@ -143,9 +145,10 @@ fail() {
 }
 
 echo "== the Windows play: syntax check and linter"
-play --syntax-check "$playbooks/windows.yml" "$playbooks/site.yml"
+play --syntax-check "$playbooks/windows.yml" "$playbooks/site.yml" "$playbooks/fleet-report.yml"
 if command -v ansible-lint >/dev/null; then
-  (cd "$playbooks" && timeout 120 ansible-lint --offline -q windows.yml mirror.yml wine.yml site.yml)
+  (cd "$playbooks" &&
+    timeout 120 ansible-lint --offline -q windows.yml mirror.yml wine.yml site.yml fleet-report.yml)
 else
   echo "ansible-lint is missing: the linter is left out"
 fi
@@ -189,6 +192,35 @@ for a in bad:
 sys.exit(1 if bad or report["exitCode"] != 0 or len(applications) != int(sys.argv[2]) else 0)
 PY
 done
+
+echo "== the fleet's page on the controller"
+for host in "${hosts[@]}"; do
+  python3 - "$work/reports/$host.list.json" "$host" "$work/$host/prefix" <<'PY' || fail "$host: its list"
+import json, sys
+listed = json.load(open(sys.argv[1]))
+ok = (listed["format"] == "quenvo-list" and listed["machine"] and listed["prefix"] == sys.argv[3]
+      and listed["time"].endswith("Z") and listed["storeVersion"])
+# The portable programs leave no uninstall entry for the inventory to see: the setup
+# programs and the single-file program are listed as installed.
+installed = {a["file"] for a in listed["applications"] if a["state"] == "installed"}
+ok = ok and {"VisorSetup.zip", "EditorSetup.exe", "CalcPortable.exe"} <= installed
+if not ok:
+    print(f"{sys.argv[2]}: {listed}", file=sys.stderr)
+sys.exit(0 if ok else 1)
+PY
+done
+if [ -s "$work/reports.html" ] && [ -s "$work/reports.fleet.json" ]; then
+  status=0
+  python3 "$source_dir/tests/fleet/fleet_page_test.py" fleet "$work/reports.html" \
+    "$work/fleet-page.png" "${hosts[@]}" || status=$?
+  if ((status == 77)); then
+    echo "Chromium is missing: the page was made but not opened"
+  elif ((status != 0)); then
+    fail "the fleet's page in Chromium"
+  fi
+else
+  fail "the controller wrote no fleet page"
+fi
 
 # The origin's log in nginx's combined format. Transfers carry the downloader's User-Agent;
 # a size probe has none.

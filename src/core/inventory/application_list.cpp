@@ -55,10 +55,11 @@ std::string InstalledStateName(InstalledState state) {
 }
 
 std::string ApplicationListJson(const std::vector<ListedApplication>& applications,
-                                bool lastGoodCatalogue) {
+                                bool lastGoodCatalogue, const report::RunOrigin& origin) {
     std::string out = "{\n  ";
     appendMember(out, "format", kApplicationListFormat);
     out += ",\n  \"version\": " + std::to_string(kApplicationListFormatVersion);
+    report::AppendRunOriginMembers(out, origin, "  ");
     out += ",\n  \"lastGoodCatalogue\": ";
     out += lastGoodCatalogue ? "true" : "false";
     out += ",\n  \"applications\": [";

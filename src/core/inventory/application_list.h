@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/catalogue/catalog_tree.h"
+#include "core/report/run_origin.h"
 #include "core/state/store_state.h"
 
 #include <optional>
@@ -36,11 +37,12 @@ std::vector<ListedApplication> ListApplications(const CatalogTree& tree, const S
 // "not installed", "installed", "update available".
 std::string InstalledStateName(InstalledState state);
 
-// {"format": "quenvo-list", "version": 1, "lastGoodCatalogue": false, "applications":
-// [{"category", "name", "file", "latestVersion", "installedVersion", "state"}]}.
+// {"format": "quenvo-list", "version": 1, "machine", "time", "storeVersion", "prefix" (where
+// there is one), "lastGoodCatalogue": false, "applications": [{"category", "name", "file",
+// "latestVersion", "installedVersion", "state"}]}.
 // `lastGoodCatalogue`: the catalogue could not be fetched and the last good one was listed.
 std::string ApplicationListJson(const std::vector<ListedApplication>& applications,
-                                bool lastGoodCatalogue);
+                                bool lastGoodCatalogue, const report::RunOrigin& origin);
 
 // The list for a person, in Spanish: a line per category, then one per application with its
 // file, the catalogue's version and what is installed.

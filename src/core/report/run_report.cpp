@@ -139,6 +139,7 @@ std::string RunReportJson(const RunReport& run) {
     out += ",\n";
     appendMember(out, kIndent, "version");
     out += std::to_string(kRunReportFormatVersion);
+    AppendRunOriginMembers(out, run.origin, kIndent);
     out += ",\n";
     appendMember(out, kIndent, "command");
     AppendJsonString(out, run.command);

@@ -3,6 +3,8 @@
 // and the exit code that sums it up.
 #pragma once
 
+#include "core/report/run_origin.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -44,6 +46,8 @@ struct ApplicationReport {
 };
 
 struct RunReport {
+    // Whose run it was.
+    RunOrigin origin;
     // "install" or "upgrade".
     std::string command;
     // The catalogue could not be fetched or was refused, and the last good one was used.
@@ -60,7 +64,8 @@ std::string OverallOutcome(const RunReport& run);
 
 std::string OutcomeName(Outcome outcome);
 
-// The report as JSON: {"format": "quenvo-report", "version": 1, "command", "outcome",
+// The report as JSON: {"format": "quenvo-report", "version": 1, "machine", "time",
+// "storeVersion", "prefix" (where there is one), "command", "outcome",
 // "exitCode", "lastGoodCatalogue", "applications": [...]}.
 std::string RunReportJson(const RunReport& run);
 

@@ -82,13 +82,18 @@ TEST(ApplicationListTest, EveryOfferedApplicationWithItsState) {
 
 TEST(ApplicationListTest, TheJsonHasEnglishKeysAndStates) {
     const CatalogTree tree = MarkedCatalogue(kListInventory);
-    const std::string json = ApplicationListJson(ListApplications(tree, {}), true);
+    const report::RunOrigin origin{"pc-07", "2026-12-17T23:59:05Z", "1.2", "/home/ana/.wine"};
+    const std::string json = ApplicationListJson(ListApplications(tree, {}), true, origin);
     simdjson::dom::parser parser;
     simdjson::dom::element root;
     ASSERT_EQ(parser.parse(json).get(root), simdjson::SUCCESS) << json;
     EXPECT_EQ(std::string(root["format"].get_string().value()), "quenvo-list");
     EXPECT_EQ(root["version"].get_int64().value(), 1);
     EXPECT_TRUE(root["lastGoodCatalogue"].get_bool().value());
+    EXPECT_EQ(std::string(root["machine"].get_string().value()), "pc-07");
+    EXPECT_EQ(std::string(root["time"].get_string().value()), "2026-12-17T23:59:05Z");
+    EXPECT_EQ(std::string(root["storeVersion"].get_string().value()), "1.2");
+    EXPECT_EQ(std::string(root["prefix"].get_string().value()), "/home/ana/.wine");
     simdjson::dom::array applications = root["applications"].get_array().value();
     ASSERT_EQ(applications.size(), 6U);
     std::vector<std::string> states;
@@ -106,8 +111,10 @@ TEST(ApplicationListTest, TheJsonHasEnglishKeysAndStates) {
     EXPECT_EQ(std::string(editor["installedVersion"].get_string().value()), "2.9.9");
     EXPECT_TRUE(applications.at(2).value()["installedVersion"].is_null());
 
-    ASSERT_EQ(parser.parse(ApplicationListJson({}, false)).get(root), simdjson::SUCCESS);
+    ASSERT_EQ(parser.parse(ApplicationListJson({}, false, {})).get(root), simdjson::SUCCESS);
     EXPECT_EQ(root["applications"].get_array().value().size(), 0U);
+    // Without a prefix (Windows) the key is left out rather than left empty.
+    EXPECT_EQ(root["prefix"].error(), simdjson::NO_SUCH_FIELD);
 }
 
 TEST(ApplicationListTest, TheTextGroupsByCategoryInSpanish) {

@@ -68,6 +68,7 @@ TEST(RunReportTest, TheJsonHoldsEveryMemberAndEscapesWhatItMust) {
     RunReport run;
     run.command = "upgrade";
     run.lastGoodCatalogue = true;
+    run.origin = {"pc-07", "2026-12-17T23:59:05Z", "1.2", "/srv/prefijos/contabilidad"};
     ApplicationReport installed = Application(Outcome::Installed, true);
     installed.name = "Ñandú \"Pro\" \\ 2";
     installed.exitCode = 3010;
@@ -93,6 +94,10 @@ TEST(RunReportTest, TheJsonHoldsEveryMemberAndEscapesWhatItMust) {
     EXPECT_EQ(std::string(root["outcome"].get_string().value()), "failed");
     EXPECT_EQ(root["exitCode"].get_int64().value(), 1);
     EXPECT_TRUE(root["lastGoodCatalogue"].get_bool().value());
+    EXPECT_EQ(std::string(root["machine"].get_string().value()), "pc-07");
+    EXPECT_EQ(std::string(root["time"].get_string().value()), "2026-12-17T23:59:05Z");
+    EXPECT_EQ(std::string(root["storeVersion"].get_string().value()), "1.2");
+    EXPECT_EQ(std::string(root["prefix"].get_string().value()), "/srv/prefijos/contabilidad");
 
     simdjson::dom::array applications = root["applications"].get_array().value();
     ASSERT_EQ(applications.size(), 2U);
@@ -130,6 +135,25 @@ TEST(RunReportTest, AnEmptyRunIsAWholeDocument) {
     EXPECT_EQ(root["applications"].get_array().value().size(), 0U);
     EXPECT_FALSE(root["lastGoodCatalogue"].get_bool().value());
     EXPECT_EQ(std::string(root["outcome"].get_string().value()), "done");
+}
+
+// RFC 3339 in UTC as readers of many machines' reports sort it: fixed width, to the second.
+TEST(RunReportTest, TimesAreWrittenInRfc3339Utc) {
+    using namespace std::chrono;
+    const struct {
+        sys_days day;
+        seconds time;
+        const char* text;
+    } cases[] = {
+        {sys_days{year{1970} / 1 / 1}, seconds{0}, "1970-01-01T00:00:00Z"},
+        {sys_days{year{2024} / 2 / 29}, hours{23} + minutes{59} + seconds{59},
+         "2024-02-29T23:59:59Z"},
+        {sys_days{year{2026} / 12 / 7}, hours{8} + minutes{5} + seconds{3}, "2026-12-07T08:05:03Z"},
+    };
+    for (const auto& c : cases) {
+        // Parts of a second are cut off, never rounded up into the next second.
+        EXPECT_EQ(Rfc3339Utc(c.day + c.time + milliseconds{999}), c.text);
+    }
 }
 
 } // namespace
