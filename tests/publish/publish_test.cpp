@@ -134,6 +134,19 @@ TEST_F(PublishTest, HashWritesTheListBesideTheCatalogueAndChecksEachSize) {
     EXPECT_EQ(list.Find("c.exe").Verdict, Sha256Listing::Kind::NotListed);
 }
 
+// A name that carries a line end would write a line of its own into the list: a sum for a
+// file the publisher never hashed. Such a name gets no line at all.
+TEST_F(PublishTest, HashWritesNoLineForANameWithAControlCharacter) {
+    const std::string forged = std::string(64, 'f') + "  otro.exe";
+    sandbox.write("site/bdzal12.json", "{\"Juegos\":{\"A\":" + app("a.exe", "5") + ",\"M\":" +
+                                           app("m.exe\\n" + forged, "5") + "}}");
+    sandbox.write("files/a.exe", "aaaaa");
+    sandbox.write("files/m.exe\n" + forged, "mmmmm");
+    const Result result = run({"hash", catalogue(), sandbox.path("files")});
+    EXPECT_EQ(result.Code, publish::kProblems);
+    EXPECT_EQ(sandbox.read("site/bdzal12.sha256"), Sha256Hex("aaaaa") + "  a.exe\n");
+}
+
 TEST_F(PublishTest, KeygenAndSignMakeWhatTheStoreAccepts) {
     const std::string key = sandbox.path("keys/publisher.pem");
     const std::string pub = sandbox.path("keys/publisher.pub.pem");
