@@ -105,12 +105,13 @@ void Store::reviewUpdates(const JobList& finished) {
 
 UpdateChoices Store::choicesFor(const TCatalogEntry& entry) {
     // A copy: a warning about the file may run an event loop, in which the tree may change.
-    const TCatalogEntry application = entry;
+    const TCatalogEntry application = entry; // NOLINT(performance-unnecessary-copy-initialization)
     return AvailableChoices(application, readState());
 }
 
 void Store::changeUpdateChoice(const TCatalogEntry& entry, UpdateChoice choice) {
-    const TCatalogEntry application = entry;
+    // A copy, as above: the warnings run an event loop.
+    const TCatalogEntry application = entry; // NOLINT(performance-unnecessary-copy-initialization)
     // Read afresh, so that whatever else the file holds now is kept.
     readState();
     ApplyUpdateChoice(state_, application, choice);

@@ -1,6 +1,7 @@
 // A store without catalogue keys (the default build, and the tests') fetches, loads, checks
 // and installs as before: nothing signed is asked for and no package is held.
 #include "core/store/store.h"
+#include "platform/folders.h"
 #include "support/catalogue_server.h"
 #include "support/sandbox.h"
 
@@ -15,7 +16,8 @@ class UnsignedStoreTest : public test::SandboxTest {};
 TEST_F(UnsignedStoreTest, TheCatalogueAndItsListAreUsedAsFetched) {
     test::CatalogueServer server;
     server.body = "{\"Sistema\":{}}";
-    Store store(FolderStorePlace(std::getenv("QUENVO_CATALOG_URL"), sandbox.path() + "/",
+    Store store(FolderStorePlace(std::getenv("QUENVO_CATALOG_URL"),
+                                 sandbox.path() + platform::pathSeparator(),
                                  sandbox.path("state.json")),
                 {});
     ASSERT_FALSE(store.catalogueSigned());

@@ -3,6 +3,7 @@
 // the other holds.
 #include "core/jobs/install_job.h"
 #include "core/store/store.h"
+#include "platform/folders.h"
 #include "platform/registry.h"
 #include "support/download_server.h"
 #include "support/sandbox.h"
@@ -51,6 +52,12 @@ const CatalogNode& OnlyApplication(const CatalogTree& tree) {
     return *tree.topLevel().at(1)->children().at(0);
 }
 
+// On Linux the managed machine is the Wine prefix that WINEPREFIX names, so each sandbox is
+// a machine of its own; on Windows both stores manage the one machine that runs the test.
+bool PrefixIsTheMachine() {
+    return platform::pathSeparator() == '/';
+}
+
 // What a store knows after the start of its program on the machine of `sandbox`.
 void Open(Store& store, const test::Sandbox& sandbox) {
     store.fetch();
@@ -72,10 +79,12 @@ TEST(TwoStoresTest, NeitherSeesTheOthersState) {
     second.write("prefix/system.reg", RegistryWith("Visor", "5.0"));
     std::vector<std::string> firstNotices;
     std::vector<std::string> secondNotices;
-    Store one(FolderStorePlace(server.url("/file/first.json"), first.path() + "/",
+    Store one(FolderStorePlace(server.url("/file/first.json"),
+                               first.path() + platform::pathSeparator(),
                                first.path("data/state.json")),
               [&firstNotices](const std::string& text) { firstNotices.push_back(text); });
-    Store other(FolderStorePlace(server.url("/file/second.json"), second.path() + "/",
+    Store other(FolderStorePlace(server.url("/file/second.json"),
+                                 second.path() + platform::pathSeparator(),
                                  second.path("data/state.json")),
                 [&secondNotices](const std::string& text) { secondNotices.push_back(text); });
     fs::create_directories(first.path("data"));
@@ -90,15 +99,17 @@ TEST(TwoStoresTest, NeitherSeesTheOthersState) {
     EXPECT_EQ(ApplicationNames(one.catalogue()), std::vector<std::string>{"Editor"});
     EXPECT_EQ(ApplicationNames(other.catalogue()), std::vector<std::string>{"Visor"});
     // Each read its own machine's inventory and marked its catalogue against it alone.
-    ASSERT_EQ(one.inventory().size(), 1u);
-    EXPECT_EQ(one.inventory()[0].Name, "Editor");
-    ASSERT_EQ(other.inventory().size(), 1u);
-    EXPECT_EQ(other.inventory()[0].Name, "Visor");
-    EXPECT_EQ(OnlyApplication(one.catalogue()).Entry.Installed, "si (1.0)");
-    EXPECT_EQ(OnlyApplication(other.catalogue()).Entry.Installed, "si (5.0)");
-    // Only the first has an update to offer.
-    EXPECT_TRUE(IsUpdateAvailable(one.offers(), OnlyApplication(one.catalogue())));
-    EXPECT_FALSE(IsUpdateAvailable(other.offers(), OnlyApplication(other.catalogue())));
+    if (PrefixIsTheMachine()) {
+        ASSERT_EQ(one.inventory().size(), 1u);
+        EXPECT_EQ(one.inventory()[0].Name, "Editor");
+        ASSERT_EQ(other.inventory().size(), 1u);
+        EXPECT_EQ(other.inventory()[0].Name, "Visor");
+        EXPECT_EQ(OnlyApplication(one.catalogue()).Entry.Installed, "si (1.0)");
+        EXPECT_EQ(OnlyApplication(other.catalogue()).Entry.Installed, "si (5.0)");
+        // Only the first has an update to offer.
+        EXPECT_TRUE(IsUpdateAvailable(one.offers(), OnlyApplication(one.catalogue())));
+        EXPECT_FALSE(IsUpdateAvailable(other.offers(), OnlyApplication(other.catalogue())));
+    }
 
     // A choice made in the first is remembered in its state file alone.
     one.changeUpdateChoice(OnlyApplication(one.catalogue()).Entry, UpdateChoice::Hold);
@@ -115,9 +126,10 @@ TEST(TwoStoresTest, NeitherSeesTheOthersState) {
     EXPECT_EQ(other.counters().InstallCount, 0);
 
     // Loading one store again changes nothing in the other.
+    const std::string marked = OnlyApplication(other.catalogue()).Entry.Installed;
     one.load();
     EXPECT_EQ(ApplicationNames(other.catalogue()), std::vector<std::string>{"Visor"});
-    EXPECT_EQ(OnlyApplication(other.catalogue()).Entry.Installed, "si (5.0)");
+    EXPECT_EQ(OnlyApplication(other.catalogue()).Entry.Installed, marked);
     EXPECT_TRUE(firstNotices.empty());
     EXPECT_TRUE(secondNotices.empty());
 }
