@@ -58,15 +58,10 @@ bool OpenStore(Store& store) {
 }
 
 void Reconcile(Store& store, const std::vector<report::ApplicationReport>& results) {
-    // The run's installations as the store's records of a run know them.
-    JobList installed;
+    std::vector<RunInstallation> installed;
     for (const report::ApplicationReport& result : results) {
         if (result.outcome == report::Outcome::Installed) {
-            TInstallJob& job = installed.append();
-            job.SoftwareName = result.name;
-            job.FileName = result.file;
-            job.InstallKind = result.kind;
-            job.Status = JobStatus::Succeeded;
+            installed.push_back({result.name, result.file, result.kind});
         }
     }
     if (installed.empty()) {

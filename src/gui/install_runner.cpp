@@ -118,7 +118,8 @@ class GuiInstallationHost final : public install::InstallationHost {
                 ShowErrorBox(Form2, error);
             }
             store_.catalogue().refresh();
-            LogRunInstallCheck(CheckRunInstallations(store_.catalogue(), Form2->jobs()));
+            LogRunInstallCheck(
+                CheckRunInstallations(store_.catalogue(), SucceededInstallations(Form2->jobs())));
         });
     }
 

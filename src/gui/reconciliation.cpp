@@ -4,6 +4,7 @@
 #include "Unit2.h"
 #include "common/qt_text.h"
 #include "core/inventory/installed_marks.h"
+#include "core/inventory/run_installations.h"
 #include "core/settings.h"
 
 #include <QApplication>
@@ -64,9 +65,9 @@ void ReviewUpdates() {
     if (Form1 == nullptr) {
         return;
     }
-    // Only the reconciliation after a run finds finished jobs: at start-up the list is empty.
-    const JobList none;
-    Form1->store().reviewUpdates(Form2 != nullptr ? Form2->jobs() : none);
+    // Only the reconciliation after a run finds finished jobs: at start-up there are none.
+    Form1->store().reviewUpdates(Form2 != nullptr ? SucceededInstallations(Form2->jobs())
+                                                  : std::vector<RunInstallation>());
     if (Form1 != nullptr) {
         showOffers();
     }

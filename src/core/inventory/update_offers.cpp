@@ -109,25 +109,16 @@ void SelectUpdates(CatalogTree& tree, const UpdateOffers& offers) {
     }
 }
 
-int RememberInstallations(StoreState& state, const CatalogTree& tree, const JobList& jobs) {
+int RememberInstallations(StoreState& state, const CatalogTree& tree,
+                          const std::vector<RunInstallation>& installed) {
     int remembered = 0;
-    for (std::size_t i = 0; i < jobs.size(); ++i) {
-        const TInstallJob& job = jobs.at(i);
-        if (job.Status != JobStatus::Succeeded) {
+    for (const RunInstallation& application : installed) {
+        const TCatalogEntry* entry = FindInstalledApplication(tree, application);
+        if (entry == nullptr) {
             continue;
         }
-        const TCatalogEntry* installed = nullptr;
-        tree.forEachNode([&](CatalogNode& node) {
-            if (installed == nullptr && node.level() == 1 && node.Entry.Name == job.SoftwareName &&
-                node.Entry.ExeName == job.FileName) {
-                installed = &node.Entry;
-            }
-        });
-        if (installed == nullptr) {
-            continue;
-        }
-        state.applications[installed->Name].lastInstall =
-            InstallRecord{job.FileName, installed->LatestVersion, installed->CurrentVersion};
+        state.applications[entry->Name].lastInstall =
+            InstallRecord{application.file, entry->LatestVersion, entry->CurrentVersion};
         ++remembered;
     }
     return remembered;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/catalogue/catalog_tree.h"
+#include "core/inventory/run_installations.h"
 #include "core/jobs/install_job.h"
 #include "core/state/store_state.h"
 
@@ -57,11 +58,12 @@ int CountShownUpdates(const UpdateOffers& offers);
 // their categories following them.
 void SelectUpdates(CatalogTree& tree, const UpdateOffers& offers);
 
-// Remembers the run's installations that succeeded: for each such job, the
-// application of the tree with the job's name and file (the catalogue it was chosen from,
-// loaded again), the version that catalogue lists and the version that the reconciliation
-// has just read from the registry. Returns how many were remembered.
-int RememberInstallations(StoreState& state, const CatalogTree& tree, const JobList& jobs);
+// Remembers the run's installations: for each, the application of the tree with its name
+// and file (the catalogue it was chosen from, loaded again), the version that catalogue
+// lists and the version that the reconciliation has just read from the registry. Returns
+// how many were remembered.
+int RememberInstallations(StoreState& state, const CatalogTree& tree,
+                          const std::vector<RunInstallation>& installed);
 
 enum class UpdateChoice {
     // "Omitir esta version"

@@ -95,9 +95,9 @@ void Store::saveState() {
     }
 }
 
-void Store::reviewUpdates(const JobList& finished) {
+void Store::reviewUpdates(const std::vector<RunInstallation>& installed) {
     readState();
-    if (RememberInstallations(state_, tree_, finished) > 0) {
+    if (RememberInstallations(state_, tree_, installed) > 0) {
         saveState();
     }
     offers_ = AssessUpdates(tree_, state_);

@@ -123,7 +123,7 @@ class Store {
     // Reads the state, remembers the installations of `finished` that ended in success (with
     // the versions of the catalogue and of the registry as last marked), writes the state
     // when that changed it, then assesses the update offers of the catalogue.
-    void reviewUpdates(const JobList& finished);
+    void reviewUpdates(const std::vector<RunInstallation>& installed);
     // The choices that make a difference for `entry`, by the state file as it is now.
     UpdateChoices choicesFor(const TCatalogEntry& entry);
     // Keeps the user's choice for `entry` in the state file, then assesses the offers again.

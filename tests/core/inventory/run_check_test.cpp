@@ -44,7 +44,7 @@ TEST(RunInstallCheckTest, ASuccessThatTheRegistryDoesNotShowIsLoggedAndKeepsItsS
     }
     MarkInstalled(tree, {{"Editor 2", "", "2.0", "", ""}, {"Visor", "", "1.0", "", ""}}, ',');
 
-    const RunInstallCheck check = CheckRunInstallations(tree, jobs);
+    const RunInstallCheck check = CheckRunInstallations(tree, SucceededInstallations(jobs));
     EXPECT_EQ(check.found, (std::vector<std::string>{"Editor", "Visor"}));
     EXPECT_EQ(check.notFound, (std::vector<std::string>{"Notas"}));
 

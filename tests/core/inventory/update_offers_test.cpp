@@ -165,7 +165,7 @@ TEST(UpdateOffersTest, AnInstallationWithoutEffectIsNotOfferedAgainUntilAnotherV
     addJob("Desaparecida", "x.exe", JobStatus::Succeeded);
     addJob("Nuevo", "otro.exe", JobStatus::Succeeded);
     StoreState state;
-    EXPECT_EQ(RememberInstallations(state, run.tree, jobs), 2);
+    EXPECT_EQ(RememberInstallations(state, run.tree, SucceededInstallations(jobs)), 2);
     ASSERT_EQ(state.applications.size(), 2u);
     const InstallRecord& editor = *state.applications.at("Editor").lastInstall;
     EXPECT_EQ(editor.file, "Editor_setup.exe");

@@ -66,7 +66,7 @@ void Open(Store& store, const test::Sandbox& sandbox) {
     const std::unique_ptr<platform::RegistryReader> registry = platform::createRegistryReader();
     store.scanInventory(*registry, NameLessIgnoringAsciiCase);
     store.markInstalled('.');
-    store.reviewUpdates(JobList());
+    store.reviewUpdates({});
 }
 
 TEST(TwoStoresTest, NeitherSeesTheOthersState) {
