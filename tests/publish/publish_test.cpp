@@ -138,8 +138,8 @@ TEST_F(PublishTest, HashWritesTheListBesideTheCatalogueAndChecksEachSize) {
 // file the publisher never hashed. Such a name gets no line at all.
 TEST_F(PublishTest, HashWritesNoLineForANameWithAControlCharacter) {
     const std::string forged = std::string(64, 'f') + "  otro.exe";
-    sandbox.write("site/bdzal12.json", "{\"Juegos\":{\"A\":" + app("a.exe", "5") + ",\"M\":" +
-                                           app("m.exe\\n" + forged, "5") + "}}");
+    sandbox.write("site/bdzal12.json", "{\"Juegos\":{\"A\":" + app("a.exe", "5") +
+                                           ",\"M\":" + app("m.exe\\n" + forged, "5") + "}}");
     sandbox.write("files/a.exe", "aaaaa");
     sandbox.write("files/m.exe\n" + forged, "mmmmm");
     const Result result = run({"hash", catalogue(), sandbox.path("files")});
