@@ -134,21 +134,29 @@ int RunCommandLine(Store& store, const std::vector<std::string>& arguments) {
             ->check(CLI::Range(std::int64_t{0}, std::int64_t{999999999}));
     };
     addInstallerTimeout(install);
+    install->add_flag("--force", request.force,
+                      "Instala también las que ya están en la versión del catálogo");
+    install->add_flag(
+        "--dry-run", request.dryRun,
+        "Decide como una ejecución de verdad, sin descargar, iniciar ni cambiar nada");
 
     CLI::App* upgrade =
         app.add_subcommand("upgrade", "Instala las actualizaciones de las aplicaciones instaladas");
     bool all = false;
     upgrade->add_flag("--all", all, "Todas las actualizaciones que Quenvo ofrece")->required();
-    std::string upgradeReport;
-    upgrade->add_option("--report", upgradeReport, "Escribe el informe en JSON en ARCHIVO")
-        ->type_name("ARCHIVO");
-    std::string upgradeSource;
+    UpgradeRequest upgradeRequest;
     upgrade
-        ->add_option("--source", upgradeSource,
+        ->add_option("--report", upgradeRequest.reportFile, "Escribe el informe en JSON en ARCHIVO")
+        ->type_name("ARCHIVO");
+    upgrade
+        ->add_option("--source", upgradeRequest.source,
                      "Un espejo de los instaladores que se prueba antes que la dirección del "
                      "catálogo")
         ->type_name("ORIGEN");
     addInstallerTimeout(upgrade);
+    upgrade->add_flag(
+        "--dry-run", upgradeRequest.dryRun,
+        "Decide como una ejecución de verdad, sin descargar, iniciar ni cambiar nada");
 
     CLI::App* download = app.add_subcommand(
         "download", "Llena un espejo con el catálogo, su lista SHA-256 y los instaladores");
@@ -248,8 +256,8 @@ int RunCommandLine(Store& store, const std::vector<std::string>& arguments) {
         return InstallCommand(store, request);
     }
     if (upgrade->parsed()) {
-        return UpgradeCommand(store, upgradeReport, upgradeSource,
-                              std::chrono::seconds(installerTimeout));
+        upgradeRequest.installerLimit = std::chrono::seconds(installerTimeout);
+        return UpgradeCommand(store, upgradeRequest);
     }
     if (download->parsed()) {
         return DownloadCommand(store, mirror);

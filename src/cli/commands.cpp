@@ -11,6 +11,7 @@
 #include "core/catalogue/signed_index.h"
 #include "core/common/file_replacement.h"
 #include "core/download/sha256_list.h"
+#include "core/install/install_plan.h"
 #include "core/inventory/application_list.h"
 #include "core/inventory/update_offers.h"
 #include "core/settings.h"
@@ -19,8 +20,10 @@
 #include "platform/run_lock.h"
 #include "platform/wine_prefix.h"
 
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <system_error>
 
 namespace quenvo::cli {
 
@@ -30,46 +33,67 @@ using report::ApplicationReport;
 using report::Outcome;
 using report::RunReport;
 
-// Opens the store's catalogue for a command: false (and the line that says why) when none is
-// usable. `lastGood` tells whether the kept catalogue stands in for a fetched one.
-bool openStore(Store& store, bool& lastGood) {
+// Why a command stops before its applications: its exit code and the lines that say why.
+struct Stop {
+    int exitCode = kExitFailed;
+    std::string message;
+};
+
+// Opens the store's catalogue for a command: the stop (no catalogue is usable) or nothing.
+// `lastGood` tells whether the kept catalogue stands in for a fetched one.
+std::optional<Stop> openStore(Store& store, bool& lastGood) {
     try {
         lastGood = OpenStore(store);
     } catch (const NoCatalogueError& error) {
-        Say(error.what());
-        Say("No hay un catálogo de aplicaciones que usar.");
-        return false;
+        return Stop{kExitNoCatalogue,
+                    std::string(error.what()) + "\nNo hay un catálogo de aplicaciones que usar."};
     }
-    return true;
+    return std::nullopt;
 }
 
-// False (with the line that says why) when the managed machine's prefix must be left alone:
-// asked before a command reads or changes anything in it.
-bool prefixUsable() {
+// The stop when the managed machine's prefix must be left alone: asked before a command
+// reads or changes anything in it.
+std::optional<Stop> prefixStop() {
     const std::string problem = platform::winePrefixProblem();
     if (problem.empty()) {
-        return true;
+        return std::nullopt;
     }
-    Say(platform::winePrefixRefusalLine(problem));
-    return false;
+    return Stop{kExitFailed, platform::winePrefixRefusalLine(problem)};
 }
 
 // The run lock, held for the whole of an installing command. Nothing when it cannot be had:
-// `exitCode` then says how the command ends.
-std::unique_ptr<platform::RunLock> takeRunLock(int& exitCode) {
+// `stop` then says how the command ends.
+std::unique_ptr<platform::RunLock> takeRunLock(Stop& stop) {
     platform::RunLockAttempt attempt = platform::tryTakeRunLock();
     if (attempt.lock) {
         return std::move(attempt.lock);
     }
     if (attempt.busy) {
-        Say("Otra ejecución de Quenvo está instalando en este equipo; vuelva a intentarlo cuando "
-            "termine.");
-        exitCode = kExitAnotherRun;
+        stop = {kExitAnotherRun, "Otra ejecución de Quenvo está instalando en este equipo; "
+                                 "vuelva a intentarlo cuando termine."};
     } else {
-        Say(platform::runLockErrorLine(attempt.error));
-        exitCode = kExitFailed;
+        stop = {kExitFailed, platform::runLockErrorLine(attempt.error)};
     }
     return nullptr;
+}
+
+// Says each line of `text`.
+void sayLines(const std::string& text) {
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = text.find('\n', start);
+        Say(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+}
+
+// A command without a report that stops: the lines said, the exit code returned.
+int stopped(const Stop& stop) {
+    sayLines(stop.message);
+    return stop.exitCode;
 }
 
 std::vector<TCatalogEntry> entriesOf(const std::vector<CatalogNode*>& applications) {
@@ -130,6 +154,15 @@ void sayOutcome(const ApplicationReport& application) {
     case Outcome::Downloaded:
         Say(application.name + ": en el espejo" + detail);
         break;
+    case Outcome::WouldInstall:
+        Say(application.name + ": se instalaría" + detail);
+        break;
+    }
+}
+
+void writeReport(const RunReport& run, const std::string& reportFile) {
+    if (!reportFile.empty() && !ReplaceFileContent(reportFile, report::RunReportJson(run))) {
+        Say("No se pudo escribir el informe en «" + reportFile + "».");
     }
 }
 
@@ -142,7 +175,9 @@ int finishRun(RunReport run, const std::string& reportFile) {
         failed += application.outcome == Outcome::Failed ? 1 : 0;
     }
     const int exitCode = report::RunExitCode(run);
-    if (exitCode == kExitFailed) {
+    if (run.dryRun) {
+        Say("Simulación: no se descargó ni se instaló nada.");
+    } else if (exitCode == kExitFailed) {
         Say("Fallaron " + std::to_string(failed) + " de " +
             std::to_string(run.applications.size()) + " aplicaciones.");
     } else if (exitCode == kExitRestartNeeded) {
@@ -153,60 +188,104 @@ int finishRun(RunReport run, const std::string& reportFile) {
     if (run.lastGoodCatalogue) {
         Say("Se usó el último catálogo bueno: el actual no se pudo descargar.");
     }
-    if (!reportFile.empty() && !ReplaceFileContent(reportFile, report::RunReportJson(run))) {
-        Say("No se pudo escribir el informe en «" + reportFile + "».");
-    }
+    writeReport(run, reportFile);
     return exitCode;
 }
 
-// The applications a request names, from its selection file or its file names; false (with
-// the line that says why) for a selection file that cannot be read.
-bool readEntries(const InstallRequest& request, std::vector<SelectionEntry>& entries) {
+// A run that stops before its applications still leaves its report, whatever the reason:
+// a deployment tool reads why from it.
+int stopRun(const std::string& command, bool dryRun, const std::string& reportFile,
+            const Stop& stop) {
+    sayLines(stop.message);
+    RunReport run;
+    run.origin = CurrentRunOrigin();
+    run.command = command;
+    run.dryRun = dryRun;
+    run.stoppedWith = stop.exitCode;
+    run.message = stop.message;
+    writeReport(run, reportFile);
+    return stop.exitCode;
+}
+
+// The applications a request names, from its selection file or its file names; the stop (a
+// usage error) for a selection file that cannot be read.
+std::optional<Stop> readEntries(const InstallRequest& request,
+                                std::vector<SelectionEntry>& entries) {
     if (request.selectionFile.empty()) {
         for (const std::string& file : request.files) {
             entries.push_back({file, ""});
         }
-        return true;
+        return std::nullopt;
     }
     try {
         entries = ReadSelectionFile(request.selectionFile);
     } catch (const SelectionFileError& error) {
-        Say(error.what());
-        return false;
+        return Stop{kExitUsage, error.what()};
     }
-    return true;
+    return std::nullopt;
 }
 
-// The catalogue's applications that `entries` name, with a line for each problem; nothing
-// (a usage error) when a name is ambiguous, or unknown without `ignoreUnavailable`, in which
-// case `nothingDone` says so.
+// The catalogue's applications that `entries` name; the stop (a usage error, with a line for
+// each problem) when a name is ambiguous, or unknown without `ignoreUnavailable`, in which
+// case `nothingDone` says so too. The problems of a run that goes on are said at once.
 std::optional<SelectionResolution> resolveEntries(const Store& store,
                                                   const std::vector<SelectionEntry>& entries,
                                                   bool ignoreUnavailable,
-                                                  const std::string& nothingDone) {
+                                                  const std::string& nothingDone, Stop& stop) {
     SelectionResolution resolution = ResolveSelection(store.catalogue(), entries);
+    std::string problems;
     for (const std::string& line : SelectionProblemLines(resolution)) {
-        Say(line);
+        problems += (problems.empty() ? "" : "\n") + line;
     }
     if (!resolution.ambiguous.empty()) {
+        stop = {kExitUsage, problems};
         return std::nullopt;
     }
     if (!resolution.unknown.empty() && !ignoreUnavailable) {
-        Say(nothingDone);
+        stop = {kExitUsage, problems + (problems.empty() ? "" : "\n") + nothingDone};
         return std::nullopt;
     }
+    if (!problems.empty()) {
+        sayLines(problems);
+    }
     return resolution;
+}
+
+// Whether the program file that the store placed for a portable application is there.
+bool placedProgramPresent(const TCatalogEntry& entry) {
+    const install::InstallFolders folders{
+        {}, platform::portableProgramsFolder(), platform::pathSeparator()};
+    const std::optional<install::InstallPlan> plan =
+        install::PlanInstall({entry.ExeName, entry.Flag1, entry.Flag2}, folders);
+    if (!plan || !plan->shortcut) {
+        return false;
+    }
+    // From the UTF-8 form: a plain narrow path reads as Latin-1 on Windows.
+    const std::string& target = plan->shortcut->target;
+    std::error_code error;
+    return std::filesystem::is_regular_file(std::u8string(target.begin(), target.end()), error);
+}
+
+// The applications of an `install` that are there at the catalogue's version already, and
+// the rest, in order.
+void splitCurrent(const std::vector<CatalogNode*>& applications, const StoreState& state,
+                  std::vector<CatalogNode*>& current, std::vector<CatalogNode*>& missing) {
+    for (CatalogNode* node : applications) {
+        const bool there =
+            IsCurrentAtCatalogueVersion(node->Entry, state, placedProgramPresent(node->Entry));
+        (there ? current : missing).push_back(node);
+    }
 }
 
 } // namespace
 
 int ListCommand(Store& store, bool json) {
-    if (!prefixUsable()) {
-        return kExitFailed;
+    if (const std::optional<Stop> stop = prefixStop()) {
+        return stopped(*stop);
     }
     bool lastGood = false;
-    if (!openStore(store, lastGood)) {
-        return kExitNoCatalogue;
+    if (const std::optional<Stop> stop = openStore(store, lastGood)) {
+        return stopped(*stop);
     }
     const std::vector<ListedApplication> list =
         ListApplications(store.catalogue(), store.readState());
@@ -221,35 +300,63 @@ int ListCommand(Store& store, bool json) {
 }
 
 int InstallCommand(Store& store, const InstallRequest& request) {
+    const auto stop = [&request](const Stop& why) {
+        return stopRun("install", request.dryRun, request.reportFile, why);
+    };
     std::vector<SelectionEntry> entries;
-    if (!readEntries(request, entries)) {
-        return kExitUsage;
+    if (const std::optional<Stop> why = readEntries(request, entries)) {
+        return stop(*why);
     }
-    if (!prefixUsable()) {
-        return kExitFailed;
+    if (const std::optional<Stop> why = prefixStop()) {
+        return stop(*why);
     }
-    int exitCode = kExitDone;
-    const std::unique_ptr<platform::RunLock> lock = takeRunLock(exitCode);
-    if (!lock) {
-        return exitCode;
+    // A dry run changes nothing, so it leaves the machine to any run that holds it.
+    Stop busy;
+    std::unique_ptr<platform::RunLock> lock;
+    if (!request.dryRun) {
+        lock = takeRunLock(busy);
+        if (!lock) {
+            return stop(busy);
+        }
     }
     bool lastGood = false;
-    if (!openStore(store, lastGood)) {
-        return kExitNoCatalogue;
+    if (const std::optional<Stop> why = openStore(store, lastGood)) {
+        return stop(*why);
     }
-    const std::optional<SelectionResolution> resolution =
-        resolveEntries(store, entries, request.ignoreUnavailable,
-                       "Nada se ha instalado. Con --ignore-unavailable se instalan las demás.");
+    Stop unresolved;
+    const std::optional<SelectionResolution> resolution = resolveEntries(
+        store, entries, request.ignoreUnavailable,
+        "Nada se ha instalado. Con --ignore-unavailable se instalan las demás.", unresolved);
     if (!resolution) {
-        return kExitUsage;
+        return stop(unresolved);
     }
 
+    // What is there at the catalogue's version already is left alone unless --force says
+    // otherwise: a deployment that runs again changes only what is missing.
+    std::vector<CatalogNode*> current;
+    std::vector<CatalogNode*> missing;
+    if (request.force) {
+        missing = resolution->applications;
+    } else {
+        splitCurrent(resolution->applications, store.readState(), current, missing);
+    }
     RunReport run;
     run.command = "install";
+    run.dryRun = request.dryRun;
     run.lastGoodCatalogue = lastGood;
-    run.applications = install(store, resolution->applications, request.allUsers, request.source,
-                               request.installerLimit);
-    Reconcile(store, run.applications);
+    if (request.dryRun) {
+        for (const CatalogNode* node : missing) {
+            run.applications.push_back(entryReport(node->Entry, Outcome::WouldInstall, ""));
+        }
+    } else {
+        run.applications =
+            install(store, missing, request.allUsers, request.source, request.installerLimit);
+        Reconcile(store, run.applications);
+    }
+    for (const CatalogNode* node : current) {
+        run.applications.push_back(entryReport(node->Entry, Outcome::UpToDate,
+                                               "Ya está instalada en la versión del catálogo."));
+    }
     for (const SelectionEntry& unknown : resolution->unknown) {
         ApplicationReport skipped;
         skipped.name = unknown.name.empty() ? unknown.file : unknown.name;
@@ -261,19 +368,24 @@ int InstallCommand(Store& store, const InstallRequest& request) {
     return finishRun(run, request.reportFile);
 }
 
-int UpgradeCommand(Store& store, const std::string& reportFile, const std::string& source,
-                   std::chrono::seconds installerLimit) {
-    if (!prefixUsable()) {
-        return kExitFailed;
+int UpgradeCommand(Store& store, const UpgradeRequest& request) {
+    const auto stop = [&request](const Stop& why) {
+        return stopRun("upgrade", request.dryRun, request.reportFile, why);
+    };
+    if (const std::optional<Stop> why = prefixStop()) {
+        return stop(*why);
     }
-    int exitCode = kExitDone;
-    const std::unique_ptr<platform::RunLock> lock = takeRunLock(exitCode);
-    if (!lock) {
-        return exitCode;
+    Stop busy;
+    std::unique_ptr<platform::RunLock> lock;
+    if (!request.dryRun) {
+        lock = takeRunLock(busy);
+        if (!lock) {
+            return stop(busy);
+        }
     }
     bool lastGood = false;
-    if (!openStore(store, lastGood)) {
-        return kExitNoCatalogue;
+    if (const std::optional<Stop> why = openStore(store, lastGood)) {
+        return stop(*why);
     }
     const StoreState state = store.readState();
     // Every installed application has its line in the report, in the catalogue's order;
@@ -287,7 +399,8 @@ int UpgradeCommand(Store& store, const std::string& reportFile, const std::strin
             rows.push_back(entryReport(node->Entry, Outcome::UpToDate, ""));
             runIndex.emplace_back();
         } else if (offer->status == UpdateStatus::Available) {
-            rows.push_back(entryReport(node->Entry, Outcome::Skipped, ""));
+            rows.push_back(entryReport(
+                node->Entry, request.dryRun ? Outcome::WouldInstall : Outcome::Skipped, ""));
             runIndex.emplace_back(updates.size());
             updates.push_back(node);
         } else {
@@ -298,35 +411,38 @@ int UpgradeCommand(Store& store, const std::string& reportFile, const std::strin
     if (updates.empty()) {
         Say("No hay actualizaciones que instalar.");
     }
-    const std::vector<ApplicationReport> results =
-        install(store, updates, false, source, installerLimit);
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (!runIndex[i]) {
-            continue;
+    if (!request.dryRun) {
+        const std::vector<ApplicationReport> results =
+            install(store, updates, false, request.source, request.installerLimit);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (!runIndex[i]) {
+                continue;
+            }
+            if (*runIndex[i] < results.size()) {
+                rows[i] = results[*runIndex[i]];
+            } else {
+                rows[i].outcome = Outcome::Failed;
+                rows[i].message = "La instalación no dio ningún resultado.";
+            }
         }
-        if (*runIndex[i] < results.size()) {
-            rows[i] = results[*runIndex[i]];
-        } else {
-            rows[i].outcome = Outcome::Failed;
-            rows[i].message = "La instalación no dio ningún resultado.";
-        }
+        Reconcile(store, results);
     }
-    Reconcile(store, results);
 
     RunReport run;
     run.command = "upgrade";
+    run.dryRun = request.dryRun;
     run.lastGoodCatalogue = lastGood;
     run.applications = std::move(rows);
-    return finishRun(run, reportFile);
+    return finishRun(run, request.reportFile);
 }
 
 int ExportCommand(Store& store, const std::string& file) {
-    if (!prefixUsable()) {
-        return kExitFailed;
+    if (const std::optional<Stop> stop = prefixStop()) {
+        return stopped(*stop);
     }
     bool lastGood = false;
-    if (!openStore(store, lastGood)) {
-        return kExitNoCatalogue;
+    if (const std::optional<Stop> stop = openStore(store, lastGood)) {
+        return stopped(*stop);
     }
     const std::vector<SelectionEntry> entries =
         SelectionOf(InstalledApplications(store.catalogue()));
@@ -344,8 +460,8 @@ namespace {
 
 // The catalogue's own files in the mirror: the catalogue and its SHA-256 list, and in a build
 // with catalogue keys the signed index and its signature, all as this run accepted them.
-// False (with the line that says why) when one cannot be written.
-bool copyCatalogueFiles(const Store& store, const std::string& folder) {
+// False, with `failure` saying why, when one cannot be written.
+bool copyCatalogueFiles(const Store& store, const std::string& folder, std::string& failure) {
     std::vector<std::string> names = {StoreCatalogFileName()};
     const bool keyed = store.catalogueSigned();
     if (keyed) {
@@ -356,11 +472,10 @@ bool copyCatalogueFiles(const Store& store, const std::string& folder) {
         const std::optional<std::string> text =
             ReadKeptFile(CatalogueSiblingPath(store.catalogPath(), name));
         if (!text || !ReplaceFileContent(folder + name, *text)) {
-            std::string line = "No se pudo copiar «" + name;
-            line += "» en el espejo «";
-            line += folder;
-            line += "».";
-            Say(line);
+            failure = "No se pudo copiar «" + name;
+            failure += "» en el espejo «";
+            failure += folder;
+            failure += "».";
             return false;
         }
     }
@@ -378,30 +493,33 @@ bool copyCatalogueFiles(const Store& store, const std::string& folder) {
 } // namespace
 
 int DownloadCommand(Store& store, const InstallRequest& request) {
+    const auto stop = [&request](const Stop& why) {
+        return stopRun("download", false, request.reportFile, why);
+    };
     std::vector<SelectionEntry> entries;
-    if (!readEntries(request, entries)) {
-        return kExitUsage;
+    if (const std::optional<Stop> why = readEntries(request, entries)) {
+        return stop(*why);
     }
     std::string folder = request.source;
     if (!folder.ends_with('/') && !folder.ends_with('\\')) {
         folder += platform::pathSeparator();
     }
     if (!platform::folderExists(folder) && !platform::createFolder(folder)) {
-        Say("No se pudo crear la carpeta del espejo «" + folder + "».");
-        return kExitFailed;
+        return stop({kExitFailed, "No se pudo crear la carpeta del espejo «" + folder + "»."});
     }
     bool lastGood = false;
-    if (!openStore(store, lastGood)) {
-        return kExitNoCatalogue;
+    if (const std::optional<Stop> why = openStore(store, lastGood)) {
+        return stop(*why);
     }
-    const std::optional<SelectionResolution> resolution =
-        resolveEntries(store, entries, request.ignoreUnavailable,
-                       "Nada se ha copiado. Con --ignore-unavailable se copian las demás.");
+    Stop unresolved;
+    const std::optional<SelectionResolution> resolution = resolveEntries(
+        store, entries, request.ignoreUnavailable,
+        "Nada se ha copiado. Con --ignore-unavailable se copian las demás.", unresolved);
     if (!resolution) {
-        return kExitUsage;
+        return stop(unresolved);
     }
-    if (!copyCatalogueFiles(store, folder)) {
-        return kExitFailed;
+    if (std::string failure; !copyCatalogueFiles(store, folder, failure)) {
+        return stop({kExitFailed, failure});
     }
     RunReport run;
     run.command = "download";

@@ -31,16 +31,28 @@ struct InstallRequest {
     std::string source;
     // How long each setup program may run before it is ended (zero: no limit).
     std::chrono::seconds installerLimit = install::kDefaultInstallerLimit;
+    // Installs an application that is there at the catalogue's version already.
+    bool force = false;
+    // Decides as a run would, and downloads, starts, locks and changes nothing.
+    bool dryRun = false;
 };
 
 // "install": downloads, verifies and installs the selection's applications without a
-// question, then reconciles.
+// question, then reconciles. What is there at the catalogue's version already is reported
+// up to date and left alone, unless `force`. Whatever stops the run, a report asked for is
+// written with the reason.
 int InstallCommand(Store& store, const InstallRequest& request);
+
+struct UpgradeRequest {
+    std::string reportFile;
+    std::string source;
+    std::chrono::seconds installerLimit = install::kDefaultInstallerLimit;
+    bool dryRun = false;
+};
 
 // "upgrade --all": installs every application the store would offer as an update; those
 // that are current, skipped or held are reported as such.
-int UpgradeCommand(Store& store, const std::string& reportFile, const std::string& source,
-                   std::chrono::seconds installerLimit = install::kDefaultInstallerLimit);
+int UpgradeCommand(Store& store, const UpgradeRequest& request);
 
 // "download --to DIR": fills a mirror with the catalogue, its SHA-256 list (and its signed
 // index, in a build with catalogue keys) and the selection's installers, each verified. Run

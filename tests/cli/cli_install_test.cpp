@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <map>
+#include <mutex>
 #include <simdjson.h>
 #include <sstream>
 #include <string>
@@ -42,6 +44,8 @@ struct Outcome {
 struct Report {
     std::string outcome;
     std::int64_t exitCode = -1;
+    bool dryRun = false;
+    std::string message;
     std::vector<Outcome> applications;
 };
 
@@ -56,6 +60,8 @@ Report ReadReport(const std::string& path) {
     }
     report.outcome = std::string(root["outcome"].get_string().value());
     report.exitCode = root["exitCode"].get_int64().value();
+    report.dryRun = root["dryRun"].get_bool().value();
+    report.message = std::string(root["message"].get_string().value());
     const simdjson::dom::array applications = root["applications"].get_array().value();
     for (simdjson::dom::element application : applications) {
         Outcome outcome;
@@ -89,6 +95,14 @@ class CliInstallTest : public test::SandboxTest {
     void SetUp() override {
         fs::create_directories(sandbox.path("www/packages"));
         ASSERT_TRUE(server_.server().set_mount_point("/", sandbox.path("www")));
+        server_.server().set_logger(
+            [this](const httplib::Request& request, const httplib::Response&) {
+                // The worker's size probe carries no User-Agent; a body sent has one.
+                if (request.path.starts_with("/packages/") && request.has_header("User-Agent")) {
+                    const std::lock_guard lock(mutex_);
+                    ++installerBodies_;
+                }
+            });
         server_.start();
         cli.environment["QUENVO_CATALOG_URL"] = server_.url("/bdzal12.json");
         if (test::HttpServer::canServeTls()) {
@@ -97,10 +111,17 @@ class CliInstallTest : public test::SandboxTest {
     }
 
     std::string url(const std::string& path) const { return server_.url(path); }
+    // How many installers the server has sent.
+    int installerBodies() {
+        const std::lock_guard lock(mutex_);
+        return installerBodies_;
+    }
 
     test::CliProcess cli{sandbox};
 
   private:
+    std::mutex mutex_;
+    int installerBodies_ = 0;
     test::HttpServer server_{test::HttpServer::canServeTls() ? test::HttpServer::Kind::Tls
                                                              : test::HttpServer::Kind::Plain};
 };
@@ -121,6 +142,22 @@ TEST_F(CliInstallTest, EveryKindOfTheDemoIsInstalledVerifiedAndRemembered) {
                                                {"EditorSetup.exe", "Editor Demo"},
                                                {"CalcPortable.exe", ""}}));
     const std::string report = sandbox.path("informe.json");
+
+    // A dry run decides as the run below will, and downloads, starts and remembers nothing.
+    const std::string plan = sandbox.path("plan.json");
+    const test::CliRun dry =
+        cli.run({"install", "--selection", selection, "--dry-run", "--report", plan});
+    EXPECT_EQ(dry.exitCode, 0) << dry.error;
+    const Report planned = ReadReport(plan);
+    EXPECT_TRUE(planned.dryRun);
+    EXPECT_EQ(planned.outcome, "done");
+    ASSERT_EQ(planned.applications.size(), 5u) << test::ReadFile(plan);
+    for (const Outcome& application : planned.applications) {
+        EXPECT_EQ(application.outcome, "would-install") << application.name;
+    }
+    EXPECT_EQ(installerBodies(), 0);
+    EXPECT_EQ(StateFile(sandbox), "");
+    EXPECT_FALSE(fs::exists(sandbox.path("prefix/drive_c/quenvo_portables/RelojPortable")));
 
     const test::CliRun run = cli.run({"install", "--selection", selection, "--report", report});
     EXPECT_EQ(run.exitCode, 0) << run.error;
@@ -161,6 +198,39 @@ TEST_F(CliInstallTest, EveryKindOfTheDemoIsInstalledVerifiedAndRemembered) {
     // The demo's prefix lists the calculator as installed before the run.
     EXPECT_EQ(files,
               (std::vector<std::string>{"CalcPortable.exe", "EditorSetup.exe", "VisorSetup.zip"}));
+
+    // Run again, nothing is missing: no installer is asked for, none is started.
+    const int bodies = installerBodies();
+    for (const bool dryRun : {true, false}) {
+        SCOPED_TRACE(dryRun ? "dry run" : "run");
+        std::vector<std::string> arguments = {"install", "--selection", selection, "--report",
+                                              report};
+        if (dryRun) {
+            arguments.push_back("--dry-run");
+        }
+        const test::CliRun again = cli.run(arguments);
+        EXPECT_EQ(again.exitCode, 0) << again.error;
+        const Report current = ReadReport(report);
+        ASSERT_EQ(current.applications.size(), order.size()) << test::ReadFile(report);
+        for (const Outcome& application : current.applications) {
+            EXPECT_EQ(application.outcome, "up-to-date") << application.name;
+        }
+        EXPECT_EQ(installerBodies(), bodies);
+    }
+    // A portable program whose file is gone is missing again; --force installs what is there.
+    fs::remove(sandbox.path("prefix/drive_c/quenvo_portables/RelojPortable/RelojPortable.exe"));
+    ASSERT_EQ(
+        cli.run({"install", "RelojPortable.exe", "EditorSetup.exe", "--report", report}).exitCode,
+        0);
+    Report partly = ReadReport(report);
+    ASSERT_EQ(partly.applications.size(), 2u);
+    EXPECT_EQ(partly.applications[0].name, "Reloj Portable");
+    EXPECT_EQ(partly.applications[0].outcome, "installed");
+    EXPECT_EQ(partly.applications[1].outcome, "up-to-date");
+    EXPECT_EQ(installerBodies(), bodies + 1);
+    ASSERT_EQ(cli.run({"install", "EditorSetup.exe", "--force", "--report", report}).exitCode, 0);
+    EXPECT_EQ(ReadReport(report).applications.at(0).outcome, "installed");
+    EXPECT_EQ(installerBodies(), bodies + 2);
 }
 
 // One catalogue application of 13 values, served from /packages/.
@@ -174,6 +244,73 @@ std::string Application(const std::string& name, const std::string& file, const 
         json += (i == 0 ? "\"v" : ",\"v") + std::to_string(i + 1) + "\":\"" + values[i] + "\"";
     }
     return json + "}";
+}
+
+// Whatever stops a run before its applications, the report asked for is written, with the
+// exit code and the reason: a deployment tool reads it even from a run that failed.
+TEST_F(CliInstallTest, ARunThatStopsEarlyStillWritesItsReport) {
+    const std::string base = url("/");
+    sandbox.write("www/packages/Bueno.exe", "#!/bin/sh\nexit 0\n");
+    sandbox.write("www/bdzal12.json",
+                  "{\"Quenvo\":{" + Application("Quenvo", "quenvo.exe", "0", "", base) +
+                      "},\"Pruebas\":{" + Application("Bueno", "Bueno.exe", "p3", "", base) + "}}");
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;
+        std::map<std::string, std::string> environment;
+        int exitCode;
+        const char* said;
+    };
+    const std::string closed =
+        "http://127.0.0.1:" + std::to_string(test::ClosedPort()) + "/bdzal12.json";
+    // Without a catalogue first: once one is fetched, it is kept and serves as the last good.
+    const std::vector<Case> cases = {
+        {"no catalogue",
+         {"install", "Bueno.exe"},
+         {{"QUENVO_CATALOG_URL", closed}},
+         3,
+         "No hay un catálogo de aplicaciones que usar."},
+        {"no catalogue, upgrading",
+         {"upgrade", "--all"},
+         {{"QUENVO_CATALOG_URL", closed}},
+         3,
+         "No hay un catálogo de aplicaciones que usar."},
+        {"no catalogue, dry run",
+         {"install", "Bueno.exe", "--dry-run"},
+         {{"QUENVO_CATALOG_URL", closed}},
+         3,
+         "No hay un catálogo de aplicaciones que usar."},
+        {"a selection file that is not there",
+         {"install", "--selection", sandbox.path("falta.json")},
+         {},
+         2,
+         "falta.json"},
+        {"a name the catalogue does not offer",
+         {"install", "Falta.exe"},
+         {},
+         2,
+         "Nada se ha instalado"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string report = sandbox.path("informe.json");
+        fs::remove(report);
+        const std::map<std::string, std::string> usual = cli.environment;
+        for (const auto& [name, value] : c.environment) {
+            cli.environment[name] = value;
+        }
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"--report", report});
+        const test::CliRun run = cli.run(arguments);
+        cli.environment = usual;
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.error;
+        const Report read = ReadReport(report);
+        EXPECT_EQ(read.exitCode, c.exitCode);
+        EXPECT_EQ(read.outcome, "failed");
+        EXPECT_TRUE(read.applications.empty());
+        EXPECT_TRUE(Contains(read.message, c.said)) << read.message;
+        EXPECT_TRUE(Contains(run.error, c.said)) << run.error;
+    }
 }
 
 class CliFailureTest : public CliInstallTest {

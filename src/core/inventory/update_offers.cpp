@@ -1,6 +1,7 @@
 #include "core/inventory/update_offers.h"
 
 #include "core/catalogue/check_tracking.h"
+#include "core/install/install_kind.h"
 #include "core/inventory/version_order.h"
 #include "platform/formats/ascii_text.h"
 
@@ -61,6 +62,27 @@ std::optional<UpdateOffer> AssessUpdate(const TCatalogEntry& entry, const StoreS
     return UpdateOffer{UpdateStatus::Available,
                        "Actualización disponible: " + entry.CurrentVersion + " → " +
                            entry.LatestVersion};
+}
+
+bool IsCurrentAtCatalogueVersion(const TCatalogEntry& entry, const StoreState& state,
+                                 bool placedProgramPresent) {
+    const std::optional<install::InstallKind> kind = install::ParseInstallKind(entry.Flag1);
+    if (!kind) {
+        return false;
+    }
+    const ApplicationState* application = applicationState(state, entry.Name);
+    if (!install::StartsAProgram(*kind)) {
+        const bool placed =
+            application != nullptr && application->lastInstall &&
+            formats::equalsIgnoringAsciiCase(application->lastInstall->file, entry.ExeName) &&
+            sameVersion(application->lastInstall->catalogueVersion, entry.LatestVersion);
+        return placed && placedProgramPresent;
+    }
+    if (entry.IsInstalled != "si") {
+        return false;
+    }
+    return !IsActualizable(entry.LatestVersion, entry.CurrentVersion) ||
+           (application != nullptr && installedWithoutEffect(*application, entry));
 }
 
 UpdateOffers AssessUpdates(const CatalogTree& tree, const StoreState& state) {

@@ -39,6 +39,16 @@ struct UpdateOffer {
 // when there is nothing to offer or explain.
 std::optional<UpdateOffer> AssessUpdate(const TCatalogEntry& entry, const StoreState& state);
 
+// Whether an `install` finds the application there at the catalogue's version, and so installs
+// nothing. A setup program or package (kinds "1" to "4"): the registry lists it (as the
+// window marks it) at the catalogue's version or a newer one, or the store installed this
+// very version and the program declared an older one afterwards. A portable program (p1,
+// p3), which the registry never lists: the store installed this version of it, and
+// `placedProgramPresent` says that the program file it placed is still there. The user's
+// skip and hold choices do not count: they concern offered updates only.
+bool IsCurrentAtCatalogueVersion(const TCatalogEntry& entry, const StoreState& state,
+                                 bool placedProgramPresent);
+
 // The assessment of every application of the tree that has one. Valid until the tree is
 // rebuilt.
 using UpdateOffers = std::unordered_map<const CatalogNode*, UpdateOffer>;

@@ -94,6 +94,9 @@ void appendApplication(std::string& out, const ApplicationReport& application) {
 } // namespace
 
 int RunExitCode(const RunReport& run) {
+    if (run.stoppedWith) {
+        return *run.stoppedWith;
+    }
     bool restart = false;
     for (const ApplicationReport& application : run.applications) {
         if (application.outcome == Outcome::Failed) {
@@ -127,6 +130,8 @@ std::string OutcomeName(Outcome outcome) {
         return "skipped";
     case Outcome::Downloaded:
         return "downloaded";
+    case Outcome::WouldInstall:
+        return "would-install";
     }
     return "skipped";
 }
@@ -144,6 +149,9 @@ std::string RunReportJson(const RunReport& run) {
     appendMember(out, kIndent, "command");
     AppendJsonString(out, run.command);
     out += ",\n";
+    appendMember(out, kIndent, "dryRun");
+    appendBool(out, run.dryRun);
+    out += ",\n";
     appendMember(out, kIndent, "outcome");
     AppendJsonString(out, OverallOutcome(run));
     out += ",\n";
@@ -152,6 +160,9 @@ std::string RunReportJson(const RunReport& run) {
     out += ",\n";
     appendMember(out, kIndent, "lastGoodCatalogue");
     appendBool(out, run.lastGoodCatalogue);
+    out += ",\n";
+    appendMember(out, kIndent, "message");
+    AppendJsonString(out, run.message);
     out += ",\n";
     appendMember(out, kIndent, "applications");
     if (run.applications.empty()) {

@@ -16,7 +16,8 @@ inline constexpr const char* kRunReportFormat = "quenvo-report";
 inline constexpr int kRunReportFormatVersion = 1;
 
 // Downloaded: the file is in a mirror, verified (the mirror command installs nothing).
-enum class Outcome { Installed, Failed, UpToDate, Skipped, Downloaded };
+// WouldInstall: a dry run would install it (nothing was downloaded or started).
+enum class Outcome { Installed, Failed, UpToDate, Skipped, Downloaded, WouldInstall };
 
 struct ApplicationReport {
     std::string name;
@@ -52,11 +53,19 @@ struct RunReport {
     std::string command;
     // The catalogue could not be fetched or was refused, and the last good one was used.
     bool lastGoodCatalogue = false;
+    // The run stopped before its applications, with this exit code (a bad selection, no
+    // catalogue, another run, a machine it must not touch); `message` says why.
+    std::optional<int> stoppedWith;
+    // Why the run stopped, in Spanish; empty otherwise.
+    std::string message;
+    // Nothing was downloaded, started or changed: the outcomes say what a run would do.
+    bool dryRun = false;
     std::vector<ApplicationReport> applications;
 };
 
-// 0 when everything is done, 3010 when it is and a restart is needed, 1 when an
-// application failed (1 wins over 3010).
+// The code the run stopped with, when it stopped early; else 0 when everything is done (or,
+// in a dry run, would be), 3010 when it is and a restart is needed, 1 when an application
+// failed (1 wins over 3010).
 int RunExitCode(const RunReport& run);
 
 // "done", "done-restart-needed" or "failed", following RunExitCode.
@@ -65,8 +74,8 @@ std::string OverallOutcome(const RunReport& run);
 std::string OutcomeName(Outcome outcome);
 
 // The report as JSON: {"format": "quenvo-report", "version": 1, "machine", "time",
-// "storeVersion", "prefix" (where there is one), "command", "outcome",
-// "exitCode", "lastGoodCatalogue", "applications": [...]}.
+// "storeVersion", "prefix" (where there is one), "command", "dryRun", "outcome",
+// "exitCode", "lastGoodCatalogue", "message", "applications": [...]}.
 std::string RunReportJson(const RunReport& run);
 
 } // namespace quenvo::report

@@ -3,6 +3,7 @@
 #include "core/inventory/update_offers.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -261,6 +262,52 @@ TEST(UpdateOffersTest, SkipAndHoldAndTheirUndo) {
     ApplyUpdateChoice(state, compresor, UpdateChoice::Resume);
     EXPECT_FALSE(state.applications.at("Compresor").held);
     EXPECT_TRUE(state.applications.at("Compresor").lastInstall);
+}
+
+// What an `install` leaves alone: the registry at the catalogue's version (or the store's own
+// installation of it that the program does not acknowledge); for a portable program, the
+// store's record of this version while its program file is there. Choices do not count.
+TEST(IsCurrentAtCatalogueVersionTest, InstallLeavesAloneOnlyWhatIsThereAtTheCatalogueVersion) {
+    struct Case {
+        const char* what;
+        const char* kind;
+        const char* installed; // "si" or ""
+        const char* current;   // the registry's version
+        std::optional<InstallRecord> record;
+        bool placed;
+        bool held;
+        bool expected;
+    };
+    const InstallRecord same{"app_setup.exe", "2.0", "1.9"};
+    const InstallRecord older{"app_setup.exe", "1.5", ""};
+    const InstallRecord portable{"app_setup.exe", "2.0", ""};
+    const Case cases[] = {
+        {"setup at the catalogue's version", "1", "si", "2.0", {}, false, false, true},
+        {"setup at a newer version", "2", "si", "2.1", {}, false, false, true},
+        {"setup at an older version", "1", "si", "1.9", {}, false, false, false},
+        {"setup held at an older version", "1", "si", "1.9", {}, false, true, false},
+        {"setup the store installed, declaring older", "4", "si", "1.9", same, false, false, true},
+        {"setup not installed", "3", "", "", {}, false, false, false},
+        {"portable placed at this version", "p3", "", "", portable, true, false, true},
+        {"portable placed, its file gone", "p1", "", "", portable, false, false, false},
+        {"portable placed at an older version", "p3", "", "", older, true, false, false},
+        {"portable never placed", "p3", "", "", {}, true, false, false},
+        {"unknown kind", "p2", "si", "2.0", {}, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TCatalogEntry entry;
+        entry.Name = "App";
+        entry.ExeName = "app_setup.exe";
+        entry.Flag1 = c.kind;
+        entry.LatestVersion = "2.0";
+        entry.IsInstalled = c.installed;
+        entry.CurrentVersion = c.current;
+        StoreState state;
+        state.applications["App"].lastInstall = c.record;
+        state.applications["App"].held = c.held;
+        EXPECT_EQ(IsCurrentAtCatalogueVersion(entry, state, c.placed), c.expected);
+    }
 }
 
 } // namespace

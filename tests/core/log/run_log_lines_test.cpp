@@ -99,7 +99,7 @@ TEST(RunLogLinesTest, TheLogNamesAnExitCodeAsTheTooltipDoes) {
     for (const auto& [code, named] : cases) {
         EXPECT_EQ(install::DescribeExitCode(code), named);
         const std::string line =
-            InstallationLine({"A", "C:\\a.exe", code, "ERROR", std::chrono::seconds(1), ""});
+            InstallationLine({"A", "C:\\a.exe", code, false, std::chrono::seconds(1), ""});
         EXPECT_NE(line.find(std::string("; código de salida: ") + named + ";"), std::string::npos)
             << line;
         const std::string note = install::ClassifyExitCode(code).note;

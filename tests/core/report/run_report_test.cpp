@@ -138,6 +138,34 @@ TEST(RunReportTest, AnEmptyRunIsAWholeDocument) {
 }
 
 // RFC 3339 in UTC as readers of many machines' reports sort it: fixed width, to the second.
+// A run that stopped before its applications says how it ended and why; a dry run that
+// would install ends well.
+TEST(RunReportTest, AStoppedRunAndADryRunSayWhatTheyAre) {
+    RunReport stopped;
+    stopped.command = "install";
+    stopped.stoppedWith = 3;
+    stopped.message = "No hay un catálogo de aplicaciones que usar.";
+    EXPECT_EQ(RunExitCode(stopped), 3);
+    EXPECT_EQ(OverallOutcome(stopped), "failed");
+    simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    ASSERT_EQ(parser.parse(RunReportJson(stopped)).get(root), simdjson::SUCCESS);
+    EXPECT_EQ(root["exitCode"].get_int64().value(), 3);
+    EXPECT_EQ(std::string(root["message"].get_string().value()), stopped.message);
+    EXPECT_FALSE(root["dryRun"].get_bool().value());
+
+    RunReport dry;
+    dry.command = "upgrade";
+    dry.dryRun = true;
+    dry.applications = {Application(Outcome::WouldInstall), Application(Outcome::UpToDate)};
+    EXPECT_EQ(RunExitCode(dry), 0);
+    EXPECT_EQ(OutcomeName(Outcome::WouldInstall), "would-install");
+    simdjson::dom::parser again;
+    ASSERT_EQ(again.parse(RunReportJson(dry)).get(root), simdjson::SUCCESS);
+    EXPECT_TRUE(root["dryRun"].get_bool().value());
+    EXPECT_EQ(std::string(root["message"].get_string().value()), "");
+}
+
 TEST(RunReportTest, TimesAreWrittenInRfc3339Utc) {
     using namespace std::chrono;
     const struct {
