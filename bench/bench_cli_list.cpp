@@ -6,7 +6,9 @@
 // catalogue, reads the registry, matches every application against the inventory and
 // writes the list. Each figure is a whole process, best and median of several runs, in
 // elapsed time and in processor time (user and system; on a busy machine the steadier of the
-// two); `--version` shows what starting the process alone costs.
+// two); `--version` shows what starting the process alone costs. Beside it, `install` of an
+// 8-application selection that is installed already at the catalogue's versions: it must
+// download and start nothing, and cost at most 1.5 times the list.
 // Usage: bench_cli_list [applications=10000] [installed=2000] [other registry keys=8700]
 #include "cli/cli_process.h"
 #include "support/download_server.h"
@@ -27,6 +29,16 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kRuns = 9;
 constexpr double kGoalMilliseconds = 100;
+constexpr int kInstalledSelection = 8;
+constexpr double kInstalledGoalRatio = 1.5;
+
+// The selection's applications, installed at the version their catalogue lists.
+std::string installedName(int k) {
+    return "Programa Instalado " + std::to_string(k);
+}
+std::string installedFile(int k) {
+    return "instalada" + std::to_string(k) + "_setup.exe";
+}
 
 const char* const kWords[] = {"Alpha",  "Beta",   "Photo",  "Viewer", "Editor",  "Studio",
                               "Player", "Zip",    "Tool",   "Office", "Media",   "Net",
@@ -80,7 +92,18 @@ std::string catalogue(int applications, int installed) {
         }
         json += "}";
     }
-    return json + "}";
+    json += ",\"Instaladas\":{";
+    for (int k = 0; k < kInstalledSelection; ++k) {
+        std::string entry = application("Instalada " + std::to_string(k), installedName(k), 0);
+        // Its own file name and the version the registry lists.
+        const auto replace = [&entry](const std::string& from, const std::string& to) {
+            entry.replace(entry.find(from), from.size(), to);
+        };
+        replace("\"app0_setup.exe\"", "\"" + installedFile(k) + "\"");
+        replace("\"1.0.0\"", "\"2.0\"");
+        json += (k == 0 ? "" : ",") + entry;
+    }
+    return json + "}}";
 }
 
 // HKEY_LOCAL_MACHINE as Wine keeps it: other keys first, as in a real prefix, then the
@@ -103,6 +126,11 @@ std::string machineRegistry(int installed, int otherKeys) {
                 "\"\n\"DisplayVersion\"=\"" + std::to_string(i % 10) + "." + std::to_string(i % 7) +
                 "\"\n\"InstallDate\"=\"20240315\"\n" +
                 "\"InstallLocation\"=\"C:\\\\Program Files\\\\App " + std::to_string(i) + "\"\n";
+    }
+    for (int k = 0; k < kInstalledSelection; ++k) {
+        text += "\n[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\Instalado" +
+                std::to_string(k) + "] 1700000000\n#time=1d9a0b0c0d0e0f0\n\"DisplayName\"=\"" +
+                installedName(k) + "\"\n\"DisplayVersion\"=\"2.0\"\n";
     }
     return text;
 }
@@ -185,5 +213,23 @@ int main(int argc, char** argv) {
     std::printf("%-30s %9.1f %9.1f %9.1f %9.1f  (goal <= %.0f ms: %s)\n", "list --json", list.best,
                 list.median, list.cpuBest, list.cpuMedian, kGoalMilliseconds,
                 list.median <= kGoalMilliseconds ? "met" : "missed");
+
+    std::vector<std::string> install = {"install"};
+    for (int k = 0; k < kInstalledSelection; ++k) {
+        install.push_back(installedFile(k));
+    }
+    const Timing current = timeRuns(cli, install);
+    const double ratio = current.cpuMedian / list.cpuMedian;
+    std::printf("%-30s %9.1f %9.1f %9.1f %9.1f  (%.2f x the list in processor time; goal <= "
+                "%.1f: %s)\n",
+                "install, 8 installed already", current.best, current.median, current.cpuBest,
+                current.cpuMedian, ratio, kInstalledGoalRatio,
+                ratio <= kInstalledGoalRatio ? "met" : "missed");
+    for (const quenvo::test::SeenRequest& request : server.requests()) {
+        if (request.Path.find("instalada") != std::string::npos) {
+            std::fprintf(stderr, "an installer was asked for: %s\n", request.Path.c_str());
+            return 1;
+        }
+    }
     return 0;
 }

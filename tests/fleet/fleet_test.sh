@@ -262,6 +262,67 @@ print(f"origin without the mirror: {hosts} x {len(transfers)} = {hosts * len(tra
 sys.exit(0 if ok else 1)
 PY
 
+echo "== play 3: the mirror after its nginx died, and the same selection installed again"
+# A crash leaves the pid file behind: the play must not take it for a running server.
+mirror_pid=$(cat "$mirror/nginx/nginx.pid")
+workers=$(pgrep -P "$mirror_pid" || true)
+# shellcheck disable=SC2086 # one pid per word
+kill -9 "$mirror_pid" $workers
+# Until the port is free again: the processes may take a moment to go.
+python3 - "$mirror_port" <<'PY' || fail "the killed mirror still holds its port"
+import socket, sys, time
+for _ in range(100):
+    probe = socket.socket()
+    probe.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    try:
+        probe.bind(("127.0.0.1", int(sys.argv[1])))
+        sys.exit(0)
+    except OSError:
+        time.sleep(0.1)
+    finally:
+        probe.close()
+sys.exit(1)
+PY
+play "$playbooks/mirror.yml" >"$work/play3-mirror.log" || fail "the mirror play after nginx died"
+python3 - "https://127.0.0.1:$mirror_port/bdzal12.json" "$origin/certs/ca.pem" <<'PY' || fail "the mirror is not served again after its nginx died"
+import ssl, sys, urllib.request
+context = ssl.create_default_context(cafile=sys.argv[2])
+urllib.request.urlopen(sys.argv[1], context=context, timeout=10).read()
+PY
+origin_lines=$(wc -l <"$access_log")
+mirror_lines=$(wc -l <"$mirror/nginx/access.log" 2>/dev/null || echo 0)
+play "$playbooks/wine.yml" | tee "$work/play3.log" || fail "the second install play"
+for host in "${hosts[@]}"; do
+  grep -qE "^$host +: ok=[0-9]+ +changed=0 " "$work/play3.log" ||
+    fail "$host: changed although everything was installed"
+  python3 - "$work/reports/$host.json" <<'PY' || fail "$host: its second report"
+import json, sys
+report = json.load(open(sys.argv[1]))
+bad = [a["name"] for a in report["applications"] if a["outcome"] != "up-to-date"]
+if bad or report["exitCode"] != 0:
+    print(f"not up to date: {bad}", file=sys.stderr)
+sys.exit(1 if bad or report["exitCode"] != 0 else 0)
+PY
+done
+tail -n "+$((origin_lines + 1))" "$access_log" | grep -F "/packages/" &&
+  fail "the second install play asked the origin for installers"
+if [ -f "$mirror/nginx/access.log" ]; then
+  tail -n "+$((mirror_lines + 1))" "$mirror/nginx/access.log" | grep -vF "bdzal12" |
+    grep -E "\.(exe|zip|msi) " && fail "the second install play asked the mirror for installers"
+fi
+
+echo "== play 4: check mode says what would change, and changes nothing"
+missing=$work/${hosts[0]}/prefix/drive_c/quenvo_portables/RelojPortable/RelojPortable.exe
+rm "$missing"
+play --check "$playbooks/wine.yml" | tee "$work/play4.log" || fail "the check-mode play"
+for host in "${hosts[@]}"; do
+  expected=0
+  [ "$host" = "${hosts[0]}" ] && expected=1
+  grep -qE "^$host +: ok=[0-9]+ +changed=$expected " "$work/play4.log" ||
+    fail "$host: check mode did not say changed=$expected"
+done
+[ -e "$missing" ] && fail "check mode installed a program"
+
 if ((failed)); then
   echo "== what the origin served" >&2
   cat "$access_log" >&2
