@@ -157,8 +157,10 @@ TEST_F(CliMirrorTest, AMirrorIsFilledOnceAndServesTheInstallationsUnlessItsFileF
     // A file of the same name that the list refuses, and a file that is gone.
     sandbox.write("mirror/tool.exe", "otra cosa");
     fs::remove(mirror + "/visor.zip");
-    const test::CliRun fallback = cli.run({"install", "--source", mirror + "/", "--report",
-                                           sandbox.path("second.json"), "visor.zip", "tool.exe"});
+    // Installed already: --force installs them again, through the mirror's fallback.
+    const test::CliRun fallback =
+        cli.run({"install", "--force", "--source", mirror + "/", "--report",
+                 sandbox.path("second.json"), "visor.zip", "tool.exe"});
     ASSERT_EQ(fallback.exitCode, 0) << fallback.error;
     auto report = ReadReportedApplications(sandbox.path("second.json"));
     for (const char* file : {"visor.zip", "tool.exe"}) {

@@ -4,6 +4,7 @@
 #include "core/catalogue/signed_index.h"
 #include "core/inventory/installed_marks.h"
 #include "core/settings.h"
+#include "platform/file_lock.h"
 #include "platform/folders.h"
 
 #include <utility>
@@ -23,6 +24,12 @@ StorePlace FolderStorePlace(std::string catalogUrl, std::string catalogFolder,
                             std::string statePath, CatalogueKeys keys) {
     return {std::move(catalogUrl), std::move(catalogFolder),
             [path = std::move(statePath)] { return path; }, std::move(keys)};
+}
+
+std::string StateLockPath(const std::string& statePath) {
+    const std::size_t folderEnd = statePath.find_last_of("/\\");
+    return (folderEnd == std::string::npos ? std::string() : statePath.substr(0, folderEnd + 1)) +
+           "state.lock";
 }
 
 std::string StoreCatalogFileName() {
@@ -81,25 +88,54 @@ const StoreState& Store::readState() {
     return state_;
 }
 
-void Store::saveState() {
+void Store::updateState(const std::function<bool(StoreState&)>& change) {
     const char* const lost =
         "las elecciones de actualización y las instalaciones de esta sesión no se recordarán.";
     if (statePath().empty()) {
-        if (tell_) {
+        state_ = {};
+        if (change(state_) && tell_) {
             tell_(std::string("No se pudo guardar el estado de Quenvo: el sistema no indica una "
                               "carpeta de datos; ") +
                   lost);
         }
-    } else if (!SaveStoreState(statePath(), state_) && tell_) {
-        tell_("No se pudo guardar el estado de Quenvo en \"" + statePath() + "\": " + lost);
+        return;
+    }
+    std::vector<std::string> told;
+    {
+        bool busy = false;
+        // Without a lock file (a folder that cannot be written) the change goes on alone, and
+        // the write says whether it could be kept.
+        const std::unique_ptr<platform::FileLock> lock =
+            platform::lockFile(StateLockPath(statePath()), kStateLockWait, busy);
+        if (busy) {
+            told.push_back("No se pudo guardar el estado de Quenvo en \"" + statePath() +
+                           "\": otro programa de Quenvo lo tiene ocupado; " + lost);
+            LoadedStoreState loaded = LoadStoreState(statePath());
+            state_ = std::move(loaded.state);
+        } else {
+            // Read afresh under the lock, so that whatever another program wrote is kept.
+            LoadedStoreState loaded = LoadStoreState(statePath());
+            state_ = std::move(loaded.state);
+            if (!loaded.warning.empty()) {
+                told.push_back(loaded.warning);
+            }
+            if (change(state_) && !SaveStoreState(statePath(), state_)) {
+                told.push_back("No se pudo guardar el estado de Quenvo en \"" + statePath() +
+                               "\": " + lost);
+            }
+        }
+    }
+    for (const std::string& text : told) {
+        if (tell_) {
+            tell_(text);
+        }
     }
 }
 
 void Store::reviewUpdates(const std::vector<RunInstallation>& installed) {
-    readState();
-    if (RememberInstallations(state_, tree_, installed) > 0) {
-        saveState();
-    }
+    updateState([this, &installed](StoreState& state) {
+        return RememberInstallations(state, tree_, installed) > 0;
+    });
     offers_ = AssessUpdates(tree_, state_);
 }
 
@@ -112,10 +148,10 @@ UpdateChoices Store::choicesFor(const TCatalogEntry& entry) {
 void Store::changeUpdateChoice(const TCatalogEntry& entry, UpdateChoice choice) {
     // A copy, as above: the warnings run an event loop.
     const TCatalogEntry application = entry; // NOLINT(performance-unnecessary-copy-initialization)
-    // Read afresh, so that whatever else the file holds now is kept.
-    readState();
-    ApplyUpdateChoice(state_, application, choice);
-    saveState();
+    updateState([&application, choice](StoreState& state) {
+        ApplyUpdateChoice(state, application, choice);
+        return true;
+    });
     offers_ = AssessUpdates(tree_, state_);
 }
 

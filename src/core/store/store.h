@@ -16,6 +16,7 @@
 #include "core/jobs/download_run.h"
 #include "core/state/store_state.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -53,6 +54,11 @@ StorePlace FolderStorePlace(std::string catalogUrl, std::string catalogFolder,
 
 // The file name of the catalogue, at its address and where it is kept.
 std::string StoreCatalogFileName();
+
+// The lock file beside the state file: "state.lock" in its folder.
+std::string StateLockPath(const std::string& statePath);
+// How long a change of the state waits for another program that holds the lock.
+inline constexpr std::chrono::milliseconds kStateLockWait{30000};
 
 // The counters of a download run and of its installation.
 struct RunCounters {
@@ -130,7 +136,11 @@ class Store {
     void changeUpdateChoice(const TCatalogEntry& entry, UpdateChoice choice);
 
   private:
-    void saveState();
+    // Reads the state file, lets `change` change it (true when it did) and writes it back,
+    // all under the lock beside it ("state.lock") that every Quenvo process takes for a
+    // change: two programs never lose each other's changes. What must be told is told once
+    // the lock is given up, since telling may run an event loop.
+    void updateState(const std::function<bool(StoreState&)>& change);
 
     StorePlace place_;
     StateNotice tell_;

@@ -333,7 +333,10 @@ TEST_F(UpdatesTest, ADamagedStateFileIsSetAsideWithAWarning) {
         << answerer.seen()[0].Text.toStdString();
     std::vector<std::string> files;
     for (const auto& entry : fs::directory_iterator(sandbox.path("data"))) {
-        files.push_back(entry.path().filename().string());
+        // The lock that every change of the state is made under stays beside it.
+        if (entry.path().filename() != "state.lock") {
+            files.push_back(entry.path().filename().string());
+        }
     }
     ASSERT_EQ(files.size(), 1u);
     EXPECT_TRUE(files[0].starts_with("state.json.damaged-")) << files[0];
