@@ -340,6 +340,13 @@ int InstallCommand(Store& store, const InstallRequest& request) {
     } else {
         splitCurrent(resolution->applications, store.readState(), current, missing);
     }
+    // Reported now: the reconciliation after the run loads the catalogue again, and the
+    // nodes go with the old tree.
+    std::vector<ApplicationReport> upToDate;
+    for (const CatalogNode* node : current) {
+        upToDate.push_back(entryReport(node->Entry, Outcome::UpToDate,
+                                       "Ya está instalada en la versión del catálogo."));
+    }
     RunReport run;
     run.command = "install";
     run.dryRun = request.dryRun;
@@ -353,10 +360,7 @@ int InstallCommand(Store& store, const InstallRequest& request) {
             install(store, missing, request.allUsers, request.source, request.installerLimit);
         Reconcile(store, run.applications);
     }
-    for (const CatalogNode* node : current) {
-        run.applications.push_back(entryReport(node->Entry, Outcome::UpToDate,
-                                               "Ya está instalada en la versión del catálogo."));
-    }
+    run.applications.insert(run.applications.end(), upToDate.begin(), upToDate.end());
     for (const SelectionEntry& unknown : resolution->unknown) {
         ApplicationReport skipped;
         skipped.name = unknown.name.empty() ? unknown.file : unknown.name;
