@@ -222,8 +222,9 @@ data_unix="$WINEPREFIX/drive_c/ProgramData/Quenvo"
 portables_unix="$WINEPREFIX/drive_c/quenvo_portables"
 mkdir -p "$temp_unix/filesdw_007" "$data_unix/logs" "$portables_unix"
 chmod 0777 "$temp_unix/filesdw_007" "$data_unix" "$data_unix/logs" "$portables_unix"
+# An earlier stage installed the program already: --force makes the run use the folders.
 printf '%s\r\n' '@echo off' \
-  "\"C:\\Program Files\\Quenvo\\quenvo-cli.exe\" install RelojPortable.exe 2> \"$(windows_path "$root/cli-folders.txt")\"" \
+  "\"C:\\Program Files\\Quenvo\\quenvo-cli.exe\" install --force RelojPortable.exe 2> \"$(windows_path "$root/cli-folders.txt")\"" \
   'echo folders=%ERRORLEVEL%' 'exit /b 0' >"$root/cli-folders.cmd"
 folder_codes=$(timeout 300 wine cmd /c "$(windows_path "$root/cli-folders.cmd")" </dev/null 2>&1 | tr -d '\r')
 grep -qx 'folders=0' <<<"$folder_codes" ||
