@@ -343,6 +343,7 @@ int InstallCommand(Store& store, const InstallRequest& request) {
     // Reported now: the reconciliation after the run loads the catalogue again, and the
     // nodes go with the old tree.
     std::vector<ApplicationReport> upToDate;
+    upToDate.reserve(current.size());
     for (const CatalogNode* node : current) {
         upToDate.push_back(entryReport(node->Entry, Outcome::UpToDate,
                                        "Ya está instalada en la versión del catálogo."));
