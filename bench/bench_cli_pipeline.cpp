@@ -15,6 +15,7 @@
 #include "platform/sha256.h"
 #include "support/download_server.h"
 #include "support/sandbox.h"
+#include "support/wine.h"
 
 #include <algorithm>
 #include <chrono>
@@ -34,17 +35,6 @@ namespace {
 // The window's pauses (InstallerWindowOptions): after the last download, before each job.
 constexpr double kHandOverPause = 2.0;
 constexpr double kBeforeJob = 2.0;
-
-bool wineInstalled() {
-    const char* path = std::getenv("PATH");
-    std::istringstream folders(path != nullptr ? path : "");
-    for (std::string folder; std::getline(folders, folder, ':');) {
-        if (!folder.empty() && access((folder + "/wine").c_str(), X_OK) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
 
 std::string sha256Of(const std::string& bytes) {
     quenvo::platform::Sha256 sum;
@@ -146,7 +136,7 @@ int argument(int argc, char** argv, int index, int fallback) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (!wineInstalled()) {
+    if (!quenvo::test::WineInstalled()) {
         std::puts("bench_cli_pipeline: Wine is not installed (scripts/install-deps.sh --wine); "
                   "the installers are Windows programs, so nothing was measured.");
         return 0;
