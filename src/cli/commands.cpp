@@ -299,6 +299,28 @@ int ListCommand(Store& store, bool json) {
     return kExitDone;
 }
 
+namespace {
+
+// What an installing command does before its applications: the prefix checked, the run lock
+// taken (a dry run changes nothing, so it leaves the machine to any run that holds it) and
+// the catalogue opened. The stop when one of them fails.
+std::optional<Stop> beginRun(Store& store, bool dryRun, std::unique_ptr<platform::RunLock>& lock,
+                             bool& lastGood) {
+    if (std::optional<Stop> why = prefixStop()) {
+        return why;
+    }
+    if (!dryRun) {
+        Stop busy;
+        lock = takeRunLock(busy);
+        if (!lock) {
+            return busy;
+        }
+    }
+    return openStore(store, lastGood);
+}
+
+} // namespace
+
 int InstallCommand(Store& store, const InstallRequest& request) {
     const auto stop = [&request](const Stop& why) {
         return stopRun("install", request.dryRun, request.reportFile, why);
@@ -307,20 +329,9 @@ int InstallCommand(Store& store, const InstallRequest& request) {
     if (const std::optional<Stop> why = readEntries(request, entries)) {
         return stop(*why);
     }
-    if (const std::optional<Stop> why = prefixStop()) {
-        return stop(*why);
-    }
-    // A dry run changes nothing, so it leaves the machine to any run that holds it.
-    Stop busy;
     std::unique_ptr<platform::RunLock> lock;
-    if (!request.dryRun) {
-        lock = takeRunLock(busy);
-        if (!lock) {
-            return stop(busy);
-        }
-    }
     bool lastGood = false;
-    if (const std::optional<Stop> why = openStore(store, lastGood)) {
+    if (const std::optional<Stop> why = beginRun(store, request.dryRun, lock, lastGood)) {
         return stop(*why);
     }
     Stop unresolved;
@@ -377,19 +388,9 @@ int UpgradeCommand(Store& store, const UpgradeRequest& request) {
     const auto stop = [&request](const Stop& why) {
         return stopRun("upgrade", request.dryRun, request.reportFile, why);
     };
-    if (const std::optional<Stop> why = prefixStop()) {
-        return stop(*why);
-    }
-    Stop busy;
     std::unique_ptr<platform::RunLock> lock;
-    if (!request.dryRun) {
-        lock = takeRunLock(busy);
-        if (!lock) {
-            return stop(busy);
-        }
-    }
     bool lastGood = false;
-    if (const std::optional<Stop> why = openStore(store, lastGood)) {
+    if (const std::optional<Stop> why = beginRun(store, request.dryRun, lock, lastGood)) {
         return stop(*why);
     }
     const StoreState state = store.readState();
