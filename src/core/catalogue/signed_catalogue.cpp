@@ -1,6 +1,6 @@
 #include "core/catalogue/signed_catalogue.h"
 
-#include "core/common/file_replacement.h"
+#include "core/catalogue/kept_set.h"
 #include "core/log/run_log.h"
 #include "core/log/run_log_lines.h"
 #include "core/net/address_display.h"
@@ -9,6 +9,7 @@
 #include "core/net/curl_setup.h"
 #include "core/net/transfer_error_text.h"
 #include "core/state/store_state.h"
+#include "platform/file_lock.h"
 
 #include <algorithm>
 #include <array>
@@ -82,6 +83,30 @@ StoreState readState(const std::string& statePath, const StateNotice& tell) {
     return std::move(loaded.state);
 }
 
+// Keeps `serial` in the state file when it is the highest yet, changing the file under its
+// lock so that no other program's change is lost.
+void keepHighestSerial(const std::string& statePath, std::int64_t serial, const StateNotice& tell) {
+    if (statePath.empty()) {
+        return;
+    }
+    bool busy = false;
+    const std::unique_ptr<platform::FileLock> lock =
+        platform::lockFile(StateLockPath(statePath), kStateLockWait, busy);
+    StoreState state = readState(statePath, tell);
+    if (serial <= highestSerial(state)) {
+        return;
+    }
+    state.highestCatalogueSerial = serial;
+    if (busy || !SaveStoreState(statePath, state)) {
+        // The set is accepted all the same: the kept index now holds the serial.
+        const std::string error = SerialNotSavedText(statePath, serial);
+        LogLine(StateFileLine(error));
+        if (tell) {
+            tell(error);
+        }
+    }
+}
+
 FetchError withLastGoodNote(const std::string& message, const std::string& catalogPath) {
     if (const std::optional<std::string> note = LastGoodCatalogueNote(catalogPath)) {
         return FetchError(message + "\n" + *note);
@@ -152,36 +177,28 @@ void FetchSignedCatalogue(const std::string& url, const std::string& catalogPath
             files.Catalogue = fetchBytes(url, limits, false);
             files.Sums = fetchBytes(CatalogueSiblingUrl(url, kSha256ListFileName), limits, true);
         }
+        // The set is checked against the kept one and replaced while no other Quenvo
+        // program reads or writes it.
+        bool busy = false;
+        const std::unique_ptr<platform::FileLock> lock = LockKeptSet(catalogPath, busy);
+        if (busy) {
+            throw FetchError(KeptSetBusyText(catalogPath));
+        }
         // Read after the fetches: what another run saved meanwhile counts, and is kept.
-        StoreState state = readState(statePath, tell);
         const CatalogueTrustCheck check = CheckSignedCatalogue(
-            files, keys, secondsNow(), LowestAcceptedSerial(state, catalogPath, keys));
+            files, keys, secondsNow(),
+            LowestAcceptedSerial(readState(statePath, tell), catalogPath, keys));
         if (!check.accepted()) {
             throw FetchError(CatalogueRefusalText(check.Refusal));
         }
-        // The index last: a set cut short by a failed write fails its next check.
-        const bool written =
-            ReplaceFileContent(catalogPath, *files.Catalogue) &&
-            ReplaceFileContent(CatalogueSiblingPath(catalogPath, kSha256ListFileName),
-                               *files.Sums) &&
-            ReplaceFileContent(CatalogueSiblingPath(catalogPath, kSignedIndexSignatureFileName),
-                               *files.Signature) &&
-            ReplaceFileContent(CatalogueSiblingPath(catalogPath, kSignedIndexFileName),
-                               *files.Index);
-        if (!written) {
+        const std::vector<std::string> paths = KeptSetPaths(catalogPath);
+        if (!ReplaceKeptSet(catalogPath, {{paths[0], *files.Catalogue},
+                                          {paths[1], *files.Sums},
+                                          {paths[2], *files.Signature},
+                                          {paths[3], *files.Index}})) {
             throw FetchError("No se pudo escribir el archivo \"" + catalogPath + "\"");
         }
-        if (!statePath.empty() && check.Index->Serial > highestSerial(state)) {
-            state.highestCatalogueSerial = check.Index->Serial;
-            if (!SaveStoreState(statePath, state)) {
-                // The set is accepted all the same: the kept index now holds the serial.
-                const std::string error = SerialNotSavedText(statePath, check.Index->Serial);
-                LogLine(StateFileLine(error));
-                if (tell) {
-                    tell(error);
-                }
-            }
-        }
+        keepHighestSerial(statePath, check.Index->Serial, tell);
         LogLine(CatalogueFetchLine(url, {}, true));
     } catch (const FetchError& error) {
         LogLine(CatalogueFetchLine(url, error.what(), false));
@@ -189,8 +206,18 @@ void FetchSignedCatalogue(const std::string& url, const std::string& catalogPath
     }
 }
 
+std::string KeptSetBusyText(const std::string& catalogPath) {
+    return "El catálogo guardado \"" + catalogPath +
+           "\" está ocupado por otro programa de Quenvo; inténtelo de nuevo más tarde.";
+}
+
 CatalogueTrustCheck CheckKeptCatalogue(const std::string& catalogPath, const CatalogueKeys& keys,
-                                       const std::string& statePath, const StateNotice& tell) {
+                                       const std::string& statePath, const StateNotice& tell,
+                                       SignedCatalogueFiles* read) {
+    // Read whole: a replacement under way in another program finishes first. Without the
+    // lock the set is read as it stands, and a mixture is refused as any altered set is.
+    bool busy = false;
+    const std::unique_ptr<platform::FileLock> lock = LockKeptSet(catalogPath, busy);
     SignedCatalogueFiles files;
     files.Index = ReadKeptFile(CatalogueSiblingPath(catalogPath, kSignedIndexFileName));
     files.Signature =
@@ -198,8 +225,12 @@ CatalogueTrustCheck CheckKeptCatalogue(const std::string& catalogPath, const Cat
     files.Catalogue = ReadKeptFile(catalogPath);
     files.Sums = ReadKeptFile(CatalogueSiblingPath(catalogPath, kSha256ListFileName));
     const StoreState state = readState(statePath, tell);
-    return CheckSignedCatalogue(files, keys, secondsNow(),
-                                LowestAcceptedSerial(state, catalogPath, keys));
+    CatalogueTrustCheck check = CheckSignedCatalogue(
+        files, keys, secondsNow(), LowestAcceptedSerial(state, catalogPath, keys));
+    if (read != nullptr) {
+        *read = std::move(files);
+    }
+    return check;
 }
 
 std::string KeptCatalogueRefusalText(CatalogueRefusal refusal) {

@@ -46,11 +46,17 @@ void FetchSignedCatalogue(const std::string& url, const std::string& catalogPath
                           const CatalogueKeys& keys, const std::string& statePath,
                           const StateNotice& tell, FetchLimits limits = {});
 
-// The kept catalogue, list, index and signature beside `catalogPath`, checked again as a
-// fetched set is: what refuses them (NoSignature when there are none). A damaged state
-// file's warning goes to `tell`.
+// The kept catalogue, list, index and signature beside `catalogPath`, read as one set and
+// checked again as a fetched set is: what refuses them (NoSignature when there are none).
+// `read`, when given, receives the files as they were checked. A damaged state file's
+// warning goes to `tell`.
 CatalogueTrustCheck CheckKeptCatalogue(const std::string& catalogPath, const CatalogueKeys& keys,
-                                       const std::string& statePath, const StateNotice& tell);
+                                       const std::string& statePath, const StateNotice& tell,
+                                       SignedCatalogueFiles* read = nullptr);
+
+// The error of a fetch that found the kept set held by another Quenvo program for longer
+// than it waits.
+std::string KeptSetBusyText(const std::string& catalogPath);
 
 // The error told when the accepted serial cannot be kept in the state file at `statePath`.
 std::string SerialNotSavedText(const std::string& statePath, std::int64_t serial);

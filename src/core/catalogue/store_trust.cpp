@@ -50,17 +50,14 @@ std::shared_ptr<Sha256ListFetch> StoreTrust::startSha256List(const std::string& 
         return sumsUrl.empty() ? nullptr : Sha256ListFetch::Start(sumsUrl);
     }
     const std::string listPath = CatalogueSiblingPath(catalogPath, kSha256ListFileName);
-    const CatalogueTrustCheck check = CheckKeptCatalogue(catalogPath, keys_, statePath_, tell_);
+    SignedCatalogueFiles read;
+    const CatalogueTrustCheck check =
+        CheckKeptCatalogue(catalogPath, keys_, statePath_, tell_, &read);
     Sha256List list;
     std::string error;
     if (check.accepted()) {
-        const std::string text = ReadKeptFile(listPath).value_or(std::string());
-        // Read again after the check: it must still be the list the index vouches for.
-        if (Sha256Hex(text) == check.Index->Files.at(kSha256ListFileName).Sha256) {
-            list = Sha256List::Parse(text);
-        } else {
-            error = CatalogueRefusalText(CatalogueRefusal::SumsDiffer);
-        }
+        // The list exactly as it was checked with the rest of its set.
+        list = Sha256List::Parse(read.Sums.value_or(std::string()));
     } else {
         error = CatalogueRefusalText(check.Refusal);
     }

@@ -246,4 +246,10 @@ bool SaveStoreState(const std::string& path, const StoreState& state) {
     return ReplaceFileContent(path, StoreStateJson(state));
 }
 
+std::string StateLockPath(const std::string& statePath) {
+    const std::size_t folderEnd = statePath.find_last_of("/\\");
+    return (folderEnd == std::string::npos ? std::string() : statePath.substr(0, folderEnd + 1)) +
+           "state.lock";
+}
+
 } // namespace quenvo

@@ -6,6 +6,7 @@
 
 #include "core/common/placed_files.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -60,6 +61,12 @@ struct LoadedStoreState {
 // How a host tells the user about its state file outside the window's own reconciliation: the
 // window shows a warning box, the console program writes a line on standard error.
 using StateNotice = std::function<void(const std::string& message)>;
+
+// The lock file beside the state file: "state.lock" in its folder. Every change of the
+// state is read, made and written under it.
+std::string StateLockPath(const std::string& statePath);
+// How long a change of the state waits for another program that holds the lock.
+inline constexpr std::chrono::milliseconds kStateLockWait{30000};
 
 inline constexpr const char* kStoreStateFormat = "quenvo-state";
 inline constexpr int kStoreStateFormatVersion = 1;

@@ -26,12 +26,6 @@ StorePlace FolderStorePlace(std::string catalogUrl, std::string catalogFolder,
             [path = std::move(statePath)] { return path; }, std::move(keys)};
 }
 
-std::string StateLockPath(const std::string& statePath) {
-    const std::size_t folderEnd = statePath.find_last_of("/\\");
-    return (folderEnd == std::string::npos ? std::string() : statePath.substr(0, folderEnd + 1)) +
-           "state.lock";
-}
-
 std::string StoreCatalogFileName() {
     return kCatalogueFileName;
 }

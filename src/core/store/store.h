@@ -55,11 +55,6 @@ StorePlace FolderStorePlace(std::string catalogUrl, std::string catalogFolder,
 // The file name of the catalogue, at its address and where it is kept.
 std::string StoreCatalogFileName();
 
-// The lock file beside the state file: "state.lock" in its folder.
-std::string StateLockPath(const std::string& statePath);
-// How long a change of the state waits for another program that holds the lock.
-inline constexpr std::chrono::milliseconds kStateLockWait{30000};
-
 // The counters of a download run and of its installation.
 struct RunCounters {
     std::int32_t TotalDownloads = 0;

@@ -1,6 +1,7 @@
 // The signed catalogue fetched over HTTPS from the test server, with keys that openssl
 // makes for the test: what is accepted is kept beside the catalogue with its serial in
 // the state file; whatever is refused leaves the last verified set as it was.
+#include "core/catalogue/kept_set.h"
 #include "core/catalogue/signed_catalogue.h"
 #include "core/catalogue/store_trust.h"
 #include "core/download/sha256_list_fetch.h"
@@ -12,6 +13,8 @@
 #include "support/sandbox.h"
 #include "support/signing_key.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -21,6 +24,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace quenvo {
@@ -401,6 +405,89 @@ TEST_F(SignedCatalogueTest, ASerialThatCannotBeSavedIsAnError) {
     const std::string refused = fetch(keys);
     EXPECT_EQ(refused.substr(0, refused.find('\n')),
               CatalogueRefusalText(CatalogueRefusal::RolledBack));
+}
+
+// A replacement of the kept set cut short at any step, as a crash or a power cut would cut
+// it, leaves a set that the next reader finds whole: the old one until the switch was
+// marked, the new one from then on; and nothing of the replacement is left behind.
+TEST_F(SignedCatalogueTest, AReplacementCutShortLeavesTheOldSetOrTheNewOneWhole) {
+    const CatalogueKeys keys = {current.publicKey()};
+    const Publication old = publication(current, 4, now() + 3600, "viejo");
+    const Publication fresh = publication(current, 5, now() + 3600, "nuevo");
+    const std::vector<std::string> paths = KeptSetPaths(catalogPath);
+    const std::vector<KeptFileContent> replacement = {{paths[0], fresh.Catalogue},
+                                                      {paths[1], fresh.Sums},
+                                                      {paths[2], fresh.Signature},
+                                                      {paths[3], fresh.Index}};
+    // Four new files written, the switch marked, four renames.
+    constexpr std::size_t kSteps = 9;
+    for (std::size_t cut = 1; cut <= kSteps; ++cut) {
+        SCOPED_TRACE("cut after step " + std::to_string(cut));
+        serve(old);
+        fs::remove_all(sandbox.path("program"));
+        fs::create_directories(sandbox.path("program"));
+        fs::remove(statePath);
+        ASSERT_EQ(fetch(keys), "");
+        bool reached = false;
+        try {
+            ReplaceKeptSet(catalogPath, replacement, [&](std::size_t done) {
+                if (done == cut) {
+                    reached = true;
+                    throw std::runtime_error("corte");
+                }
+            });
+        } catch (const std::runtime_error&) {
+        }
+        ASSERT_TRUE(reached);
+
+        SignedCatalogueFiles read;
+        const CatalogueTrustCheck check =
+            CheckKeptCatalogue(catalogPath, keys, statePath, {}, &read);
+        EXPECT_TRUE(check.accepted()) << static_cast<int>(check.Refusal);
+        const Publication& expected = cut < 5 ? old : fresh;
+        EXPECT_EQ(read.Catalogue, expected.Catalogue);
+        EXPECT_EQ(read.Index, expected.Index);
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(sandbox.path("program"))) {
+            left.push_back(entry.path().filename().string());
+        }
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left,
+                  (std::vector<std::string>{"bdzal12.json", "bdzal12.meta", "bdzal12.meta.sig",
+                                            "bdzal12.sha256", "catalogue.lock"}));
+    }
+}
+
+// A reader never meets a set that another fetch is replacing: it waits for the whole one.
+TEST_F(SignedCatalogueTest, AReaderNeverFindsAHalfReplacedSet) {
+    const CatalogueKeys keys = {current.publicKey()};
+    const Publication first = publication(current, 6, now() + 3600, "uno");
+    const Publication second = publication(current, 6, now() + 3600, "dos");
+    serve(first);
+    ASSERT_EQ(fetch(keys), "");
+    const std::vector<std::string> paths = KeptSetPaths(catalogPath);
+    std::atomic<bool> done = false;
+    std::atomic<int> refused = 0;
+    std::thread reader([&] {
+        while (!done) {
+            if (!CheckKeptCatalogue(catalogPath, keys, statePath, {}).accepted()) {
+                ++refused;
+            }
+        }
+    });
+    for (int round = 0; round < 40; ++round) {
+        const Publication& next = round % 2 == 0 ? second : first;
+        bool busy = false;
+        const auto lock = LockKeptSet(catalogPath, busy);
+        ASSERT_TRUE(lock);
+        ASSERT_TRUE(ReplaceKeptSet(catalogPath, {{paths[0], next.Catalogue},
+                                                 {paths[1], next.Sums},
+                                                 {paths[2], next.Signature},
+                                                 {paths[3], next.Index}}));
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(refused, 0);
 }
 
 } // namespace
