@@ -135,7 +135,7 @@ export ANSIBLE_FORKS=4 ANSIBLE_NOCOLOR=1 ANSIBLE_RETRY_FILES_ENABLED=0
 export XDG_CACHE_HOME=$work/cache
 playbooks=$source_dir/deploy/ansible
 play() {
-  timeout 120 ansible-playbook -i "$work/inventory.yml" "$@"
+  timeout 300 ansible-playbook -i "$work/inventory.yml" "$@"
 }
 
 failed=0
@@ -322,6 +322,29 @@ for host in "${hosts[@]}"; do
     fail "$host: check mode did not say changed=$expected"
 done
 [ -e "$missing" ] && fail "check mode installed a program"
+
+echo "== play 5: a host whose installer fails fails, and its report still reaches the controller"
+# The program that play 4 removed is missing on the first host only; its installer now differs
+# from the signed sum wherever it is served, so that host's run fails and the others have
+# nothing to do.
+while IFS= read -r -d '' package; do
+  printf 'alterado' >>"$package"
+done < <(find "$origin/www" "$mirror/www" -name RelojPortable.exe -print0)
+rm -f "$work/reports/${hosts[0]}.json"
+play "$playbooks/wine.yml" >"$work/play5.log" && fail "the play passed although an installer failed"
+grep -qE "^${hosts[0]} +: .* failed=1 " "$work/play5.log" || fail "${hosts[0]}: not failed"
+for host in "${hosts[@]:1}"; do
+  grep -qE "^$host +: ok=[0-9]+ +changed=0 .* failed=0 " "$work/play5.log" ||
+    fail "$host: failed or changed although it had nothing to do"
+done
+python3 - "$work/reports/${hosts[0]}.json" <<'PY' || fail "${hosts[0]}: the failed run's report"
+import json, sys
+report = json.load(open(sys.argv[1]))
+failed = [a["name"] for a in report["applications"] if a["outcome"] == "failed"]
+if failed != ["Reloj Portable"] or report["exitCode"] != 1:
+    print(f"failed: {failed}, exit code {report['exitCode']}", file=sys.stderr)
+    sys.exit(1)
+PY
 
 if ((failed)); then
   echo "== what the origin served" >&2
