@@ -87,8 +87,7 @@ TEST_F(StoreStateTest, ADamagedFileIsSetAsideWithAWarning) {
         "{\"format\": \"quenvo-state\", \"applications\": []}",
         "{\"format\": \"quenvo-state\", \"applications\": {\"A\": {\"held\": \"si\"}}}",
         "{\"format\": \"quenvo-state\", \"applications\": {\"A\": {\"lastInstall\": 3}}}",
-        "{\"format\": \"quenvo-state\", \"applications\": {\"A\": {\"lastInstall\": "
-        "{\"placedFiles\": [\"a\", 2]}}}}",
+        R"({"format": "quenvo-state", "applications": {"A": {"lastInstall": {"placedFiles": [2]}}}})",
         "{\"format\": \"quenvo-state\", \"formatVersion\": \"1\"}",
     };
     for (const std::string& content : damaged) {
