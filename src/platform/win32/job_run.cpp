@@ -1,5 +1,9 @@
 #include "platform/win32/job_run.h"
 
+#include <cwchar>
+#include <cwctype>
+#include <string>
+
 namespace quenvo::platform::win32 {
 
 namespace {
@@ -20,20 +24,78 @@ DWORD remainingUntil(ULONGLONG deadline) {
     return now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
 }
 
-// The processes still in `job`; 0 when the job cannot tell.
-DWORD activeProcesses(HANDLE job) {
-    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
-    if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting,
-                                   sizeof(accounting), nullptr)) {
-        return 0;
+// The session's own programs, which live as long as the session does once started: Wine starts
+// its desktop and its services from whichever program first needs them (msiexec does), and
+// Windows' shell may be restarted by an uninstaller. Nobody waits for them to end.
+bool isSessionProgram(const std::wstring& image) {
+    static constexpr const wchar_t* kSessionPrograms[] = {
+        L"\\explorer.exe", L"\\rpcss.exe",   L"\\services.exe", L"\\winedevice.exe",
+        L"\\plugplay.exe", L"\\svchost.exe", L"\\conhost.exe",
+    };
+    std::wstring lower = image;
+    for (wchar_t& c : lower) {
+        c = static_cast<wchar_t>(towlower(c));
     }
-    return accounting.ActiveProcesses;
+    // Only those in the system folder: an uninstaller's own "explorer.exe" counts.
+    if (lower.find(L"\\windows\\system32\\") == std::wstring::npos) {
+        return false;
+    }
+    for (const wchar_t* name : kSessionPrograms) {
+        const std::size_t length = wcslen(name);
+        if (lower.size() >= length && lower.compare(lower.size() - length, length, name) == 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
-// Waits until `job` is empty or `deadline` passes; false at the deadline. Asked in turns
-// rather than through a completion port: the accounting is there on every Windows and Wine.
+// Whether the process runs one of the session's own programs.
+bool runsSessionProgram(ULONG_PTR processId) {
+    const HANDLE process =
+        OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(processId));
+    if (process == nullptr) {
+        return false;
+    }
+    std::wstring image(MAX_PATH * 4, L'\0');
+    DWORD size = static_cast<DWORD>(image.size());
+    const bool named = QueryFullProcessImageNameW(process, 0, image.data(), &size) != 0;
+    CloseHandle(process);
+    image.resize(named ? size : 0);
+    return named && isSessionProgram(image);
+}
+
+// Whether processes other than the session's own are still in `job`; false when the job
+// cannot tell.
+bool workLeftIn(HANDLE job) {
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
+    if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting,
+                                   sizeof(accounting), nullptr) ||
+        accounting.ActiveProcesses == 0) {
+        return false;
+    }
+    // Room for the processes counted, and a few started since.
+    const std::size_t room = accounting.ActiveProcesses + 16;
+    std::vector<unsigned char> buffer(sizeof(JOBOBJECT_BASIC_PROCESS_ID_LIST) +
+                                      room * sizeof(ULONG_PTR));
+    auto* list = reinterpret_cast<JOBOBJECT_BASIC_PROCESS_ID_LIST*>(buffer.data());
+    if (!QueryInformationJobObject(job, JobObjectBasicProcessIdList, list,
+                                   static_cast<DWORD>(buffer.size()), nullptr)) {
+        // Without the list every process counts.
+        return true;
+    }
+    for (DWORD i = 0; i < list->NumberOfProcessIdsInList; ++i) {
+        if (!runsSessionProgram(list->ProcessIdList[i])) {
+            return true;
+        }
+    }
+    return list->NumberOfAssignedProcesses > list->NumberOfProcessIdsInList;
+}
+
+// Waits until `job` holds none but the session's own programs, or `deadline` passes; false
+// at the deadline. Asked in turns rather than through a completion port: the accounting is
+// there on every Windows and Wine.
 bool waitUntilEmpty(HANDLE job, ULONGLONG deadline) {
-    while (activeProcesses(job) != 0) {
+    while (workLeftIn(job)) {
         const DWORD left = remainingUntil(deadline);
         if (left == 0) {
             return false;
