@@ -3,6 +3,7 @@
 // and the exit code that sums it up.
 #pragma once
 
+#include "core/common/placed_files.h"
 #include "core/report/run_origin.h"
 
 #include <cstdint>
@@ -39,6 +40,9 @@ struct ApplicationReport {
     double installSeconds = 0;
     // Why it failed or was skipped, in the interface's language; empty on a plain success.
     std::string message;
+    // For a portable program installed: what the store wrote. Kept in the state file, not
+    // written to the report.
+    PlacedFiles placed;
     // Where the file came from: "mirror", "origin" (the catalogue's address), or empty when
     // nothing was downloaded.
     std::string source;
