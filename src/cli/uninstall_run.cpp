@@ -4,6 +4,7 @@
 #include "core/install/install_kind.h"
 #include "core/log/run_log.h"
 #include "core/log/run_log_lines.h"
+#include "core/uninstall/application_entry.h"
 #include "core/uninstall/portable_removal.h"
 #include "core/uninstall/uninstall_run.h"
 #include "platform/formats/ascii_text.h"
@@ -109,10 +110,7 @@ ApplicationReport removeRegistered(const UninstallTarget& target, bool dryRun,
 std::vector<UninstallTarget> CatalogueTargets(const std::vector<CatalogNode*>& applications,
                                               const StoreState& state,
                                               std::vector<UninstallEntry> entries) {
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const UninstallEntry& a, const UninstallEntry& b) {
-                         return NameLessIgnoringAsciiCase(a.program.Name, b.program.Name);
-                     });
+    uninstall::SortLikeTheInventory(entries);
     std::vector<UninstallTarget> targets;
     for (const CatalogNode* node : applications) {
         const TCatalogEntry& application = node->Entry;
@@ -129,14 +127,8 @@ std::vector<UninstallTarget> CatalogueTargets(const std::vector<CatalogNode*>& a
                 !remembered->second.lastInstall->placed.empty()) {
                 target.placed = remembered->second.lastInstall->placed;
             }
-        } else if (!application.SearchName.empty()) {
-            const auto found = std::find_if(
-                entries.begin(), entries.end(), [&application](const UninstallEntry& entry) {
-                    return entry.program.Name.find(application.SearchName) != std::string::npos;
-                });
-            if (found != entries.end()) {
-                target.entry = *found;
-            }
+        } else {
+            target.entry = uninstall::EntryOfApplication(application, entries);
         }
         targets.push_back(std::move(target));
     }

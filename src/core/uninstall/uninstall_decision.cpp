@@ -59,6 +59,16 @@ UninstallDecision DecideUninstall(const UninstallEntry& entry, const FamilyProbe
     return decision;
 }
 
+std::optional<UninstallDecision> AttendedUninstall(const UninstallDecision& decision) {
+    if (decision.interactive.program.empty()) {
+        return std::nullopt;
+    }
+    UninstallDecision attended = decision;
+    attended.way = UninstallWay::Attended;
+    attended.command = decision.interactive;
+    return attended;
+}
+
 InstallerFamily InstallerFamilyOfProgram(const std::string& windowsProgram) {
     const std::string host = platform::hostPathForWindowsPath(windowsProgram);
     return host.empty() ? InstallerFamily::Unknown : InstallerFamilyOfFile(host);

@@ -7,6 +7,7 @@
 #include "core/uninstall/uninstall_command.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,8 @@ enum class UninstallWay {
     FamilySwitch,
     // Nothing removes it without a person: the program's own uninstaller asks questions.
     NeedsAPerson,
+    // The program's own uninstaller, started for a person who follows its questions.
+    Attended,
 };
 
 struct UninstallDecision {
@@ -51,6 +54,11 @@ inline constexpr const char* kNeedsAPersonNote = "No se puede desinstalar sin in
 // after its own parameters; else it needs a person.
 UninstallDecision DecideUninstall(const UninstallEntry& entry, const FamilyProbe& probe,
                                   std::string_view catalogueSwitches = {});
+
+// For a person who agrees to follow the program's own uninstaller: the decision that starts
+// it (UninstallString as written), run by RunUninstall like the others; nothing when the entry
+// names no uninstaller.
+std::optional<UninstallDecision> AttendedUninstall(const UninstallDecision& decision);
 
 // The probe of this machine: the file the Windows path names, through the prefix on POSIX
 // systems.

@@ -1,3 +1,4 @@
+#include "core/uninstall/application_entry.h"
 #include "core/uninstall/uninstall_decision.h"
 #include "support/sandbox.h"
 
@@ -143,6 +144,38 @@ TEST(UninstallDecisionTest, TheOrderOfTheWays) {
             << c.What;
     }
     EXPECT_EQ(DecideUninstall(Entry(code, true, "", ""), probe).productCode, code);
+
+    // A person may follow the program's own uninstaller, as its entry writes it.
+    const UninstallDecision asking =
+        DecideUninstall(Entry("App", false, "\"" + plainProgram + "\" /remove", ""), probe);
+    ASSERT_EQ(asking.way, UninstallWay::NeedsAPerson);
+    const std::optional<UninstallDecision> attended = AttendedUninstall(asking);
+    ASSERT_TRUE(attended);
+    EXPECT_EQ(attended->way, UninstallWay::Attended);
+    EXPECT_EQ(attended->command.program, plainProgram);
+    EXPECT_EQ(attended->command.parameters, "/remove");
+    EXPECT_FALSE(AttendedUninstall(DecideUninstall(Entry("App", false, "", ""), probe)));
+}
+
+TEST(UninstallDecisionTest, TheEntryThatMarksAnApplicationInstalled) {
+    std::vector<UninstallEntry> entries(3);
+    entries[0].program.Name = "zeta Tool 2";
+    entries[1].program.Name = "Alpha Tool 1";
+    entries[2].program.Name = "alpha tool 0";
+    SortLikeTheInventory(entries);
+    EXPECT_EQ(entries[0].program.Name, "alpha tool 0");
+    EXPECT_EQ(entries[1].program.Name, "Alpha Tool 1");
+    EXPECT_EQ(entries[2].program.Name, "zeta Tool 2");
+    TCatalogEntry application;
+    // The search name is looked for as written: the first entry has it in other letters.
+    application.SearchName = "Tool";
+    EXPECT_EQ(EntryOfApplication(application, entries)->program.Name, "Alpha Tool 1");
+    application.SearchName = "tool 0";
+    EXPECT_EQ(EntryOfApplication(application, entries)->program.Name, "alpha tool 0");
+    application.SearchName = "Missing";
+    EXPECT_FALSE(EntryOfApplication(application, entries));
+    application.SearchName.clear();
+    EXPECT_FALSE(EntryOfApplication(application, entries));
 }
 
 TEST(InstallerFamilyTest, MarksInTheFileAndSwitches) {
