@@ -8,8 +8,9 @@
 # at all while the fleet installed. One host's prefix is held by another run at first: the
 # play tries it again until it gets its turn. Each host's list comes back beside its report,
 # and the controller makes the fleet's page from them, which headless Chromium then reads
-# (where Chromium is missing outside CI, that check alone is left out). The Windows play
-# passes the syntax check and the linter.
+# (where Chromium is missing outside CI, that check alone is left out). Last, one host has
+# the portable programs removed with quenvo_state "absent", in check mode first. The Windows
+# play passes the syntax check and the linter.
 #
 # Usage: fleet_test.sh SOURCE_DIR QUENVO_CLI WORK_DIR
 # Exits 77 (a skip for ctest) where Ansible, nginx or Wine is missing.
@@ -345,6 +346,46 @@ if failed != ["Reloj Portable"] or report["exitCode"] != 1:
     print(f"failed: {failed}, exit code {report['exitCode']}", file=sys.stderr)
     sys.exit(1)
 PY
+
+echo "== play 6: quenvo_state absent removes the portable programs from one host"
+# The portable programs only: the demo's setup programs write no uninstall command, so
+# nothing could remove them without a person.
+python3 - "$work/portables.json" RelojPortable.exe NotasPortable.zip <<'PY'
+import json, sys
+json.dump({"format": "quenvo-selection", "version": 1,
+           "applications": [{"file": name} for name in sys.argv[2:]]},
+          open(sys.argv[1], "w"))
+PY
+absent_host=${hosts[1]}
+absent_prefix=$work/$absent_host/prefix/drive_c/quenvo_portables
+absent=(-l "$absent_host" -e quenvo_state=absent -e "quenvo_selection=$work/portables.json")
+play --check "${absent[@]}" "$playbooks/wine.yml" | tee "$work/play6-check.log" ||
+  fail "the check-mode absent play"
+# The new selection's copy into the host's work folder counts as a change too.
+grep -qE "^$absent_host +: ok=[0-9]+ +changed=2 " "$work/play6-check.log" ||
+  fail "$absent_host: check mode did not say that the removal would change it"
+[ -e "$absent_prefix/RelojPortable" ] || fail "check mode removed a program"
+play "${absent[@]}" "$playbooks/wine.yml" | tee "$work/play6.log" || fail "the absent play"
+grep -qE "^$absent_host +: ok=[0-9]+ +changed=1 " "$work/play6.log" ||
+  fail "$absent_host: the removal did not say changed"
+for folder in RelojPortable NotasPortable; do
+  [ -e "$absent_prefix/$folder" ] && fail "$absent_host: $folder is still there"
+done
+python3 - "$work/reports/$absent_host.json" <<'PY' || fail "$absent_host: its removal report"
+import json, sys
+report = json.load(open(sys.argv[1]))
+outcomes = sorted(a["outcome"] for a in report["applications"])
+ok = report["command"] == "uninstall" and outcomes == ["uninstalled", "uninstalled"]
+if not ok:
+    print(report, file=sys.stderr)
+sys.exit(0 if ok else 1)
+PY
+play "${absent[@]}" "$playbooks/wine.yml" | tee "$work/play6-again.log" ||
+  fail "the absent play run again"
+grep -qE "^$absent_host +: ok=[0-9]+ +changed=0 " "$work/play6-again.log" ||
+  fail "$absent_host: changed although nothing was left to remove"
+[ -e "$work/${hosts[2]}/prefix/drive_c/quenvo_portables/RelojPortable" ] ||
+  fail "the absent play touched another host"
 
 if ((failed)); then
   echo "== what the origin served" >&2

@@ -18,7 +18,19 @@ inline constexpr int kRunReportFormatVersion = 1;
 
 // Downloaded: the file is in a mirror, verified (the mirror command installs nothing).
 // WouldInstall: a dry run would install it (nothing was downloaded or started).
-enum class Outcome { Installed, Failed, UpToDate, Skipped, Downloaded, WouldInstall };
+// Uninstalled: removed, and its uninstall entry (or the files placed) gone. NotInstalled: there
+// was nothing to remove. WouldUninstall: a dry run would remove it.
+enum class Outcome {
+    Installed,
+    Failed,
+    UpToDate,
+    Skipped,
+    Downloaded,
+    WouldInstall,
+    Uninstalled,
+    NotInstalled,
+    WouldUninstall,
+};
 
 struct ApplicationReport {
     std::string name;
@@ -53,7 +65,7 @@ struct ApplicationReport {
 struct RunReport {
     // Whose run it was.
     RunOrigin origin;
-    // "install" or "upgrade".
+    // "install", "upgrade", "download" or "uninstall".
     std::string command;
     // The catalogue could not be fetched or was refused, and the last good one was used.
     bool lastGoodCatalogue = false;
