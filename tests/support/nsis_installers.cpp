@@ -61,9 +61,10 @@ int runInto(const std::vector<std::string>& argv, const std::string& output) {
 } // namespace
 
 std::vector<NsisInstaller> StandardNsisInstallers() {
-    return {{"QuenvoNsis32", false, false},
-            {"QuenvoNsis64", true, false},
-            {"QuenvoNsis64Silencioso", true, true}};
+    using Quiet = NsisInstaller::QuietCommand;
+    return {{"QuenvoNsis32", false, Quiet::None},
+            {"QuenvoNsis64", true, Quiet::None},
+            {"QuenvoNsis64Silencioso", true, Quiet::Silent}};
 }
 
 bool BuildNsisInstaller(const NsisInstaller& installer, const std::string& output,
@@ -75,8 +76,10 @@ bool BuildNsisInstaller(const NsisInstaller& installer, const std::string& outpu
                                      std::string("-DARCH=") + (installer.is64Bit ? "amd64" : "x86"),
                                      "-DKEY=" + installer.key,
                                      "-DOUTFILE=" + output};
-    if (installer.quietUninstall) {
+    if (installer.quietCommand == NsisInstaller::QuietCommand::Silent) {
         argv.emplace_back("-DQUIET");
+    } else if (installer.quietCommand == NsisInstaller::QuietCommand::Asking) {
+        argv.emplace_back("-DASKING");
     }
     argv.emplace_back(std::string(QUENVO_SOURCE_DIR) + "/tests/windows/nsis/quenvo_nsis.nsi");
     const std::string log = output + ".log";

@@ -16,13 +16,20 @@ struct NsisInstaller {
     // otherwise NSIS's default, a 32-bit one that Windows redirects to "Program Files (x86)"
     // and to the WOW6432Node branch.
     bool is64Bit = false;
-    // The entry also names a silent command (QuietUninstallString); otherwise only an
-    // UninstallString.
-    bool quietUninstall = false;
+    // What the entry names beside its UninstallString.
+    enum class QuietCommand {
+        None,
+        // A QuietUninstallString with NSIS's silent switch.
+        Silent,
+        // A QuietUninstallString without it, as some installers write one: the uninstaller
+        // asks in a dialog before it removes anything.
+        Asking,
+    };
+    QuietCommand quietCommand = QuietCommand::None;
 };
 
-// The three the tests use: a 32-bit and a 64-bit one with only an UninstallString, and a
-// 64-bit one that also writes a QuietUninstallString.
+// The three the tests install: a 32-bit and a 64-bit one with only an UninstallString, and
+// a 64-bit one that also writes a silent QuietUninstallString.
 std::vector<NsisInstaller> StandardNsisInstallers();
 
 // Builds `installer` into `output` with makensis; false, with makensis's words in `problem`,

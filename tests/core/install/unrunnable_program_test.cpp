@@ -79,7 +79,7 @@ TEST_F(UnrunnableProgramTest, A32BitInstallerRunsOrFailsWithTheReasonNeverSuccee
     if (const std::string missing = test::MissingTools({"makensis"}); !missing.empty()) {
         GTEST_SKIP() << missing << ": the 32-bit NSIS installer is not tested";
     }
-    const test::NsisInstaller installer{"QuenvoNsis32", false, false};
+    const test::NsisInstaller installer{"QuenvoNsis32", false};
     const std::string program = sandbox.path("dl dir/QuenvoNsis32.exe");
     fs::create_directories(sandbox.path("dl dir"));
     std::string problem;

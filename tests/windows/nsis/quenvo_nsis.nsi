@@ -3,6 +3,8 @@
 ;   -DARCH=x86 or -DARCH=amd64  the installer's processor (NSIS builds 32-bit ones unless told)
 ;   -DKEY=<name>                the uninstall entry's key and the program's folder
 ;   -DQUIET                     the entry also names a silent command (QuietUninstallString)
+;   -DASKING                    the entry's QuietUninstallString lacks /S, as some installers
+;                               write it: the uninstaller then asks before it removes anything
 ;   -DOUTFILE=<path>            where the installer goes
 ; The uninstall section waits a few seconds first: NSIS uninstallers copy themselves to a
 ; temporary folder, start the copy and end at once, so the removal happens after the first
@@ -20,6 +22,11 @@ OutFile "${OUTFILE}"
 RequestExecutionLevel admin
 ShowInstDetails nevershow
 ShowUninstDetails nevershow
+; Started without /S, the uninstaller asks before it removes anything.
+Page instfiles
+UninstPage uninstConfirm
+UninstPage instfiles
+
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${KEY}"
 
 Function .onInit
@@ -50,6 +57,9 @@ Section "Programa"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\desinstalar.exe"'
 !ifdef QUIET
   WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\desinstalar.exe" /S'
+!endif
+!ifdef ASKING
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\desinstalar.exe"'
 !endif
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
