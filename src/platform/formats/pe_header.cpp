@@ -25,13 +25,17 @@ std::optional<std::uint16_t> readPeMachine(const std::string& path) {
     }
     const std::uint32_t offset = littleEndian32(dosHeader, 0x3C);
     // The signature, then the file header, whose first field is the machine.
-    std::array<unsigned char, 6> signature{};
+    std::array<unsigned char, 4> signature{};
     if (!file.seekg(offset) ||
         !file.read(reinterpret_cast<char*>(signature.data()), signature.size()) ||
-        signature[0] != 'P' || signature[1] != 'E' || signature[2] != 0 || signature[3] != 0) {
+        signature != std::array<unsigned char, 4>{'P', 'E', 0, 0}) {
         return std::nullopt;
     }
-    return static_cast<std::uint16_t>(signature[4] | signature[5] << 8);
+    std::array<unsigned char, 2> machine{};
+    if (!file.read(reinterpret_cast<char*>(machine.data()), machine.size())) {
+        return kPeMachineUnknown;
+    }
+    return static_cast<std::uint16_t>(machine[0] | machine[1] << 8);
 }
 
 std::string peMachineName(std::uint16_t machine) {

@@ -47,7 +47,8 @@ bool beginsWithMz(const std::string& path) {
 // where the machine explains nothing (a 64-bit Wine runs x64 programs).
 std::string machineProblem(const std::string& hostPath) {
     const std::optional<std::uint16_t> machine = formats::readPeMachine(hostPath);
-    if (!machine || *machine == formats::kPeMachineAmd64) {
+    if (!machine || *machine == formats::kPeMachineAmd64 ||
+        *machine == formats::kPeMachineUnknown) {
         return {};
     }
     if (*machine == formats::kPeMachineI386) {
@@ -81,6 +82,11 @@ bool wineCouldNotStart(std::string_view output) {
             if (line.starts_with(failure)) {
                 return true;
             }
+        }
+        // Debian's wine command could not execute Wine's loader (wine32's on a system that
+        // runs no 32-bit programs).
+        if (line.ends_with(": Exec format error")) {
+            return true;
         }
         start = end + 1;
     }
@@ -426,9 +432,10 @@ ProgramEnd runWindowsProgram(const std::string& windowsProgram, const std::strin
     if (reported) {
         return end;
     }
-    // The launcher never reported: Wine did not run it (a Wine whose loader cannot run here
-    // may end with any code, 0 included), so neither did the program.
-    if (report) {
+    // The launcher ends with 0 only once its report is written: Wine that ends with 0 and no
+    // report ran nothing (a Wine whose loader cannot run here may do so), and a start that
+    // never happened is never a success.
+    if (report && *exitCode == 0) {
         return {};
     }
     // A start that Wine could not make is a start failure, as on Windows; it never ends
