@@ -49,7 +49,8 @@ std::string usageErrorText(const CLI::ParseError& error) {
     // A subcommand's error carries the subcommand's name, not its kind's: told by type.
     if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
         if (what.find("subcommand") != std::string::npos) {
-            return "falta la orden: list, install, upgrade, export, download o fleet-report";
+            return "falta la orden: list, install, upgrade, uninstall, export, download o "
+                   "fleet-report";
         }
         if (what.size() > kRequired.size() && what.ends_with(kRequired)) {
             return "falta «" + what.substr(0, what.size() - kRequired.size()) + "»";
@@ -85,9 +86,10 @@ void openRunLog() {
 } // namespace
 
 int RunCommandLine(Store& store, const std::vector<std::string>& arguments) {
-    CLI::App app("Quenvo sin ventanas: instala, actualiza y lista las aplicaciones del catálogo "
-                 "para herramientas de despliegue.",
-                 kProgram);
+    CLI::App app(
+        "Quenvo sin ventanas: instala, actualiza, desinstala y lista las aplicaciones del catálogo "
+        "para herramientas de despliegue.",
+        kProgram);
     speakSpanish(app);
     app.set_version_flag("--version", std::string(kProgram) + " " + QUENVO_VERSION,
                          "Muestra la versión y termina");
@@ -158,6 +160,35 @@ int RunCommandLine(Store& store, const std::vector<std::string>& arguments) {
         "--dry-run", upgradeRequest.dryRun,
         "Decide como una ejecución de verdad, sin descargar, iniciar ni cambiar nada");
 
+    CLI::App* uninstall = app.add_subcommand(
+        "uninstall", "Desinstala aplicaciones del catálogo o un programa instalado sin preguntar");
+    UninstallRequest uninstallRequest;
+    CLI::Option* uninstallSelection =
+        uninstall
+            ->add_option("--selection", uninstallRequest.selectionFile, "Un archivo de selección")
+            ->type_name("ARCHIVO");
+    CLI::Option* uninstallFiles =
+        uninstall
+            ->add_option("FILENAME", uninstallRequest.files,
+                         "Los nombres de archivo de las aplicaciones en el catálogo")
+            ->type_name("ARCHIVO");
+    CLI::Option* uninstallProgram =
+        uninstall
+            ->add_option("--program", uninstallRequest.program,
+                         "El nombre exacto de un programa instalado, como lo lista el registro "
+                         "(sin distinguir mayúsculas)")
+            ->type_name("NOMBRE");
+    uninstallSelection->excludes(uninstallFiles);
+    uninstallSelection->excludes(uninstallProgram);
+    uninstallFiles->excludes(uninstallProgram);
+    uninstall
+        ->add_option("--report", uninstallRequest.reportFile,
+                     "Escribe el informe en JSON en ARCHIVO")
+        ->type_name("ARCHIVO");
+    addInstallerTimeout(uninstall);
+    uninstall->add_flag("--dry-run", uninstallRequest.dryRun,
+                        "Decide como una ejecución de verdad, sin iniciar ni cambiar nada");
+
     CLI::App* download = app.add_subcommand(
         "download", "Llena un espejo con el catálogo, su lista SHA-256 y los instaladores");
     InstallRequest mirror;
@@ -202,7 +233,8 @@ int RunCommandLine(Store& store, const std::vector<std::string>& arguments) {
         ->type_name("ENTRADA")
         ->required();
 
-    for (CLI::App* command : {list, install, upgrade, exportCommand, download, fleetReport}) {
+    for (CLI::App* command :
+         {list, install, upgrade, uninstall, exportCommand, download, fleetReport}) {
         command->group("Órdenes");
         // Made again in the command's own option group, which the program's gave it.
         command->set_help_flag("-h,--help", "Muestra esta ayuda y termina");
@@ -221,9 +253,9 @@ int RunCommandLine(Store& store, const std::vector<std::string>& arguments) {
         const std::vector<std::string> left = app.remaining();
         if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr &&
             app.get_subcommands().empty() && !left.empty() && !left.front().starts_with("-")) {
-            sayUsageError(
-                "la orden «" + left.front() +
-                "» no existe: use list, install, upgrade, export, download o fleet-report");
+            sayUsageError("la orden «" + left.front() +
+                          "» no existe: use list, install, upgrade, uninstall, export, download o "
+                          "fleet-report");
         } else {
             sayUsageError(usageErrorText(error));
         }
@@ -235,6 +267,13 @@ int RunCommandLine(Store& store, const std::vector<std::string>& arguments) {
     }
     if (install->parsed() && request.selectionFile.empty() && request.files.empty()) {
         sayUsageError("indique «--selection ARCHIVO» o los nombres de archivo de las aplicaciones");
+        return kExitUsage;
+    }
+
+    if (uninstall->parsed() && uninstallRequest.selectionFile.empty() &&
+        uninstallRequest.files.empty() && uninstallRequest.program.empty()) {
+        sayUsageError("indique «--selection ARCHIVO», los nombres de archivo de las aplicaciones "
+                      "o «--program NOMBRE»");
         return kExitUsage;
     }
 
@@ -258,6 +297,10 @@ int RunCommandLine(Store& store, const std::vector<std::string>& arguments) {
     if (upgrade->parsed()) {
         upgradeRequest.installerLimit = std::chrono::seconds(installerTimeout);
         return UpgradeCommand(store, upgradeRequest);
+    }
+    if (uninstall->parsed()) {
+        uninstallRequest.installerLimit = std::chrono::seconds(installerTimeout);
+        return UninstallCommand(store, uninstallRequest);
     }
     if (download->parsed()) {
         return DownloadCommand(store, mirror);

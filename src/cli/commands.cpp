@@ -5,6 +5,7 @@
 #include "cli/output.h"
 #include "cli/pipelined_install.h"
 #include "cli/run_origin_now.h"
+#include "cli/uninstall_run.h"
 #include "core/catalogue/catalogue_fetch.h"
 #include "core/catalogue/selection_file.h"
 #include "core/catalogue/signed_catalogue.h"
@@ -17,6 +18,7 @@
 #include "core/settings.h"
 #include "platform/console.h"
 #include "platform/folders.h"
+#include "platform/registry.h"
 #include "platform/run_lock.h"
 #include "platform/wine_prefix.h"
 
@@ -157,6 +159,16 @@ void sayOutcome(const ApplicationReport& application) {
     case Outcome::WouldInstall:
         Say(application.name + ": se instalaría" + detail);
         break;
+    case Outcome::Uninstalled:
+        Say(application.name + ": desinstalada" +
+            (application.restartNeeded ? "; hace falta reiniciar el equipo" : "") + detail);
+        break;
+    case Outcome::NotInstalled:
+        Say(application.name + ": no está instalada" + detail);
+        break;
+    case Outcome::WouldUninstall:
+        Say(application.name + ": se desinstalaría" + detail);
+        break;
     }
 }
 
@@ -176,12 +188,15 @@ int finishRun(RunReport run, const std::string& reportFile) {
     }
     const int exitCode = report::RunExitCode(run);
     if (run.dryRun) {
-        Say("Simulación: no se descargó ni se instaló nada.");
+        Say(run.command == "uninstall" ? "Simulación: no se desinstaló nada."
+                                       : "Simulación: no se descargó ni se instaló nada.");
     } else if (exitCode == kExitFailed) {
         Say("Fallaron " + std::to_string(failed) + " de " +
             std::to_string(run.applications.size()) + " aplicaciones.");
     } else if (exitCode == kExitRestartNeeded) {
-        Say("Hecho. Hace falta reiniciar el equipo para terminar las instalaciones.");
+        Say(run.command == "uninstall"
+                ? "Hecho. Hace falta reiniciar el equipo para terminar las desinstalaciones."
+                : "Hecho. Hace falta reiniciar el equipo para terminar las instalaciones.");
     } else {
         Say("Hecho.");
     }
@@ -439,6 +454,87 @@ int UpgradeCommand(Store& store, const UpgradeRequest& request) {
     run.dryRun = request.dryRun;
     run.lastGoodCatalogue = lastGood;
     run.applications = std::move(rows);
+    return finishRun(run, request.reportFile);
+}
+
+namespace {
+
+// The removal of the one program the registry lists under `name`; the stop (a usage error
+// naming each) when it lists more than one.
+std::optional<Stop> programTarget(const std::vector<UninstallEntry>& entries,
+                                  const std::string& name, std::vector<UninstallTarget>& targets) {
+    const std::vector<UninstallEntry> named = EntriesNamed(entries, name);
+    if (named.size() > 1) {
+        std::string lines = "Hay " + std::to_string(named.size()) +
+                            " programas instalados llamados «" + name +
+                            "»; no se desinstaló ninguno:";
+        for (const UninstallEntry& entry : named) {
+            lines += "\n  «" + entry.program.Name + "» " + entry.program.Version + " en " +
+                     EntryPlace(entry);
+        }
+        return Stop{kExitUsage, lines};
+    }
+    UninstallTarget target;
+    target.name = named.empty() ? name : named.front().program.Name;
+    if (!named.empty()) {
+        target.entry = named.front();
+    }
+    targets.push_back(std::move(target));
+    return std::nullopt;
+}
+
+} // namespace
+
+int UninstallCommand(Store& store, const UninstallRequest& request) {
+    const auto stop = [&request](const Stop& why) {
+        return stopRun("uninstall", request.dryRun, request.reportFile, why);
+    };
+    InstallRequest named;
+    named.selectionFile = request.selectionFile;
+    named.files = request.files;
+    std::vector<SelectionEntry> entries;
+    if (request.program.empty()) {
+        if (const std::optional<Stop> why = readEntries(named, entries)) {
+            return stop(*why);
+        }
+    }
+    if (std::optional<Stop> why = prefixStop()) {
+        return stop(*why);
+    }
+    std::unique_ptr<platform::RunLock> lock;
+    if (!request.dryRun) {
+        Stop busy;
+        lock = takeRunLock(busy);
+        if (!lock) {
+            return stop(busy);
+        }
+    }
+    RunReport run;
+    run.command = "uninstall";
+    run.dryRun = request.dryRun;
+    std::vector<UninstallTarget> targets;
+    if (!request.program.empty()) {
+        // Any program the registry lists: no catalogue is needed.
+        const auto registry = platform::createRegistryReader();
+        if (std::optional<Stop> why =
+                programTarget(ScanAllUninstallEntries(*registry), request.program, targets)) {
+            return stop(*why);
+        }
+    } else {
+        if (const std::optional<Stop> why = openStore(store, run.lastGoodCatalogue)) {
+            return stop(*why);
+        }
+        Stop unresolved;
+        const std::optional<SelectionResolution> resolution =
+            resolveEntries(store, entries, false, "Nada se ha desinstalado.", unresolved);
+        if (!resolution) {
+            return stop(unresolved);
+        }
+        const auto registry = platform::createRegistryReader();
+        targets = CatalogueTargets(resolution->applications, store.readState(),
+                                   ScanAllUninstallEntries(*registry));
+    }
+    run.applications = RunUninstalls(store, targets, request.dryRun, request.installerLimit);
     return finishRun(run, request.reportFile);
 }
 

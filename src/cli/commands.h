@@ -60,6 +60,26 @@ int UpgradeCommand(Store& store, const UpgradeRequest& request);
 // names the folder.
 int DownloadCommand(Store& store, const InstallRequest& request);
 
+struct UninstallRequest {
+    // A selection file; empty when `files` or `program` names what is removed.
+    std::string selectionFile;
+    // The catalogue's file names of the applications.
+    std::vector<std::string> files;
+    // A display name of the registry's uninstall entries; empty when the catalogue names them.
+    std::string program;
+    std::string reportFile;
+    // How long each uninstaller, with all it starts, may run before it is ended (zero: none).
+    std::chrono::seconds installerLimit = install::kDefaultInstallerLimit;
+    // Decides as a run would, and starts, locks and changes nothing.
+    bool dryRun = false;
+};
+
+// "uninstall": removes the applications of a selection or of file names (the catalogue's
+// portable programs by what the store placed, the rest by their uninstall entries), or the
+// one program the registry lists under `program`; two entries of that name stop the run with
+// a usage error that names both. Holds the run lock and reports as `install` does.
+int UninstallCommand(Store& store, const UninstallRequest& request);
+
 // "export FILE": a selection of the installed applications of the catalogue.
 int ExportCommand(Store& store, const std::string& file);
 

@@ -61,7 +61,7 @@ void Reconcile(Store& store, const std::vector<report::ApplicationReport>& resul
     std::vector<RunInstallation> installed;
     for (const report::ApplicationReport& result : results) {
         if (result.outcome == report::Outcome::Installed) {
-            installed.push_back({result.name, result.file, result.kind});
+            installed.push_back({result.name, result.file, result.kind, result.placed});
         }
     }
     if (installed.empty()) {

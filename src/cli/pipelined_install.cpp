@@ -132,6 +132,7 @@ class Installer {
         report.exitCode = result.exitCode;
         report.restartNeeded = result.restartPending;
         report.timedOut = result.timedOut;
+        report.placed = result.placed;
         report.installSeconds = secondsBetween(started, Clock::now());
         report.message = result.note;
     }

@@ -65,6 +65,15 @@ class GuiInstallationHost final : public install::InstallationHost {
         });
     }
 
+    bool recordPlaced(std::size_t job, const PlacedFiles& placed) override {
+        return RunOnGuiThread([&] {
+            JobList& jobs = Form2->jobs();
+            if (job < jobs.size()) {
+                jobs.at(job).Placed = placed;
+            }
+        });
+    }
+
     bool showLine(const std::string& line) override {
         return RunOnGuiThread([&] {
             Form2->jobModel().allJobsChanged();

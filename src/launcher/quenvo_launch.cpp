@@ -4,7 +4,10 @@
 // 3010 ("restart needed") would arrive as 194. The store starts this launcher through Wine
 // instead, and the launcher writes the full 32-bit code into a file the store reads:
 //
-//   quenvo-launch.exe [--limit=<seconds>] <result file> <program> [<parameter text>]
+//   quenvo-launch.exe [--limit=<seconds>] [--all] <result file> <program> [<parameter text>]
+//
+// With --all it waits, within the same limit, until every process the program started has
+// ended too, as an uninstaller that re-launches itself from a copy needs.
 //
 // The program's command line is the program in quotation marks, a blank and the parameter
 // text exactly as it was given; no command interpreter is involved, so a catalogue's
@@ -81,12 +84,19 @@ int wmain() {
     int count = 0;
     wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
     DWORD limit = 0;
-    if (arguments != nullptr && count > 1 && readLimit(arguments[1], limit)) {
+    bool waitForAll = false;
+    while (arguments != nullptr && count > 1) {
+        const std::wstring option = arguments[1];
+        if (option == L"--all") {
+            waitForAll = true;
+        } else if (!readLimit(option, limit)) {
+            break;
+        }
         ++arguments;
         --count;
     }
     if (arguments == nullptr || count < 3 || count > 4) {
-        std::fputs("usage: quenvo-launch.exe [--limit=<seconds>] <result file> <program> "
+        std::fputs("usage: quenvo-launch.exe [--limit=<seconds>] [--all] <result file> <program> "
                    "[<parameters>]\n",
                    stderr);
         return 2;
@@ -101,7 +111,7 @@ int wmain() {
     buffer.push_back(L'\0');
 
     const quenvo::platform::win32::JobRun run =
-        quenvo::platform::win32::runInJob(program.c_str(), buffer, limit);
+        quenvo::platform::win32::runInJob(program.c_str(), buffer, limit, waitForAll);
     if (!run.started) {
         return writeResult(resultPath, "nostart " + std::to_string(run.startError) + "\n") ? 0 : 3;
     }

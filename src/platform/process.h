@@ -40,11 +40,22 @@ struct ProgramEnd {
     std::string startProblem;
 };
 
+// What a start waits for before it returns.
+enum class WaitFor {
+    // The started program; what it started and left running goes on unwatched.
+    Program,
+    // The started program and every process it started, theirs included: an uninstaller that
+    // starts a copy of itself and exits at once is done only when the copy is. The exit code
+    // is still the started program's own.
+    AllProcesses,
+};
+
 // startProgramAndWait with a time limit (zero: none). At the limit the program is ended
 // with every process it started: on Windows through a job object; a Windows program under
 // Wine through the same, from inside the launcher; a program the host runs directly
-// through its process group.
+// through its process group. The limit counts from the start to the end of what `waitFor`
+// names. The processes are followed the same ways.
 ProgramEnd startProgramWithin(const std::string& program, const std::string& parameters,
-                              std::chrono::seconds limit);
+                              std::chrono::seconds limit, WaitFor waitFor = WaitFor::Program);
 
 } // namespace quenvo::platform

@@ -4,7 +4,9 @@
 // thread; a reader may keep what it has read until it is destroyed.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -42,6 +44,9 @@ class RegistryReader {
     // empty text when the value or the open key is missing. Raises
     // InvalidRegistryDataType when the value has another type.
     virtual std::string readString(std::string_view valueName) = 0;
+    // A REG_DWORD value of the open key; nothing when the value or the open key is missing
+    // or the value has another type (such values are hints, never errors).
+    virtual std::optional<std::uint32_t> readDword(std::string_view valueName) = 0;
     virtual void closeKey() = 0;
 };
 

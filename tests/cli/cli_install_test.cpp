@@ -183,6 +183,10 @@ TEST_F(CliInstallTest, EveryKindOfTheDemoIsInstalledVerifiedAndRemembered) {
     const std::string state = StateFile(sandbox);
     EXPECT_TRUE(Contains(state, "\"Editor Demo\"")) << state;
     EXPECT_TRUE(Contains(state, "\"Visor Demo\"")) << state;
+    // A portable program's record holds what was placed for it: its file and its link.
+    EXPECT_TRUE(Contains(state, "quenvo_portables/RelojPortable\", \"placedFiles\": [")) << state;
+    EXPECT_TRUE(Contains(state, "quenvo_portables/RelojPortable/RelojPortable.exe\", ")) << state;
+    EXPECT_TRUE(Contains(state, "/RelojPortable.lnk\"]")) << state;
     const test::CliRun list = cli.run({"list", "--json"});
     ASSERT_EQ(list.exitCode, 0) << list.error;
     EXPECT_TRUE(Contains(list.output, R"("name": "Editor Demo", "file": "EditorSetup.exe", )"

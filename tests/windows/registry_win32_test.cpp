@@ -171,6 +171,10 @@ TEST_F(RegistryReaderWin32Test, ValuesByType) {
     for (const char* name : {"Dword", "Qword", "Binary", "Multi"}) {
         EXPECT_THROW(registry->readString(name), platform::InvalidRegistryDataType) << name;
     }
+    EXPECT_EQ(registry->readDword("dword"), std::optional<std::uint32_t>(1));
+    for (const char* name : {"Plain", "Qword", "Binary", "Missing"}) {
+        EXPECT_EQ(registry->readDword(name), std::nullopt) << name;
+    }
     registry->closeKey();
     EXPECT_EQ(registry->readString("Plain"), "");
     EXPECT_FALSE(registry->openKeyReadOnly("Software\\QuenvoTest\\Missing", RegistryView::Default));

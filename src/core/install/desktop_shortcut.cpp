@@ -5,14 +5,18 @@
 
 namespace quenvo::install {
 
-void CreateDesktopShortcut(const std::string& desktopFolder, const std::string& target,
-                           const std::string& name, const std::string& arguments,
-                           const std::string& workingFolder) {
+std::optional<std::string> CreateDesktopShortcut(const std::string& desktopFolder,
+                                                 const std::string& target, const std::string& name,
+                                                 const std::string& arguments,
+                                                 const std::string& workingFolder) {
     if (desktopFolder.empty()) {
-        return;
+        return std::nullopt;
     }
-    const std::string linkPath = desktopFolder + platform::pathSeparator() + name + ".lnk";
-    platform::saveShortcut(linkPath, target, arguments, workingFolder);
+    std::string linkPath = desktopFolder + platform::pathSeparator() + name + ".lnk";
+    if (!platform::saveShortcut(linkPath, target, arguments, workingFolder)) {
+        return std::nullopt;
+    }
+    return linkPath;
 }
 
 } // namespace quenvo::install

@@ -115,6 +115,7 @@ InstallResult ExecuteInstallPlan(const InstallPlan& plan, const InstallOperation
     // where nobody else can put a file beside the program or change one, and are held
     // there, as they were written, until the program has ended.
     std::optional<ExtractedHolds> extracted;
+    std::vector<std::string> placedFiles;
     if (used.extract && used.start) {
         const std::optional<ExtractedSetup> setup =
             operations.extractSetup(used.extract->archive, used.extract->folder);
@@ -130,12 +131,19 @@ InstallResult ExecuteInstallPlan(const InstallPlan& plan, const InstallOperation
             result.note = kChangedAfterCheckNote;
             return finish(JobStatus::Failed);
         }
-    } else if (used.extract &&
-               !operations.extractArchive(used.extract->archive, used.extract->folder)) {
-        return finish(JobStatus::Failed);
+    } else if (used.extract) {
+        std::optional<std::vector<std::string>> written =
+            operations.extractArchive(used.extract->archive, used.extract->folder);
+        if (!written) {
+            return finish(JobStatus::Failed);
+        }
+        placedFiles = std::move(*written);
     }
-    if (used.copy && !operations.forceCopyFile(used.copy->source, used.copy->target)) {
-        return finish(JobStatus::Failed);
+    if (used.copy) {
+        if (!operations.forceCopyFile(used.copy->source, used.copy->target)) {
+            return finish(JobStatus::Failed);
+        }
+        placedFiles.push_back(used.copy->target);
     }
     if (used.start) {
         startProgram(*used.start, operations, busy, result);
@@ -147,7 +155,13 @@ InstallResult ExecuteInstallPlan(const InstallPlan& plan, const InstallOperation
     package.reset();
     finish(JobStatus::Succeeded);
     if (plan.shortcut) {
-        operations.createShortcut(*plan.shortcut);
+        // Only a portable program gets a link; what it placed is remembered so that it can
+        // be recognised and removed later without touching anything else.
+        result.placed.folder = plan.shortcut->workingFolder;
+        result.placed.files = std::move(placedFiles);
+        if (std::optional<std::string> link = operations.createShortcut(*plan.shortcut)) {
+            result.placed.files.push_back(std::move(*link));
+        }
     }
     return result;
 }

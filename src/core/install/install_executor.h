@@ -3,6 +3,7 @@
 // the status change to its GUI thread from inside the callback).
 #pragma once
 
+#include "core/common/placed_files.h"
 #include "core/install/extracted_setup.h"
 #include "core/install/install_plan.h"
 #include "core/install/verified_use.h"
@@ -15,19 +16,24 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quenvo::install {
 
 // The machine operations a plan needs; tests give fakes or the real ones with a sandbox.
 struct InstallOperations {
     std::function<bool(const std::string& folder)> createFolder;
-    std::function<bool(const std::string& archive, const std::string& folder)> extractArchive;
+    // The files written, or nothing when the extraction failed.
+    std::function<std::optional<std::vector<std::string>>(const std::string& archive,
+                                                          const std::string& folder)>
+        extractArchive;
     std::function<bool(const std::string& source, const std::string& target)> forceCopyFile;
     // How the program ended: its exit code, nothing when it cannot be started, or stopped at
     // the installer's time limit.
     std::function<platform::ProgramEnd(const std::string& program, const std::string& parameters)>
         startProgramAndWait;
-    std::function<void(const ShortcutRequest& shortcut)> createShortcut;
+    // The link saved, or nothing when none could be.
+    std::function<std::optional<std::string>(const ShortcutRequest& shortcut)> createShortcut;
     // Just before the plan's package is used: a hold on it after a fresh check of its sum
     // (UseVerified), or nothing when it changed since its download; the hold lasts until
     // the program has ended or the extraction or copy is done. Empty: no check.
@@ -55,6 +61,8 @@ struct InstallResult {
     int starts = 0;
     // The program was still running at the time limit and was ended, with all it started.
     bool timedOut = false;
+    // A portable program that succeeded: what the store wrote for it.
+    PlacedFiles placed;
 };
 
 // How long a setup program may run before it is ended, unless told otherwise.

@@ -125,6 +125,9 @@ bool InstallationSequence::installJobs(const InstallationSnapshot& snapshot) {
         if (!answered) {
             return false;
         }
+        if (!result.placed.empty() && !host_.recordPlaced(index, result.placed)) {
+            return false;
+        }
     }
     return true;
 }

@@ -76,6 +76,9 @@ class InstallationHost {
     virtual bool beginJob(const JobStart& start) = 0;
     // The job's status and its tooltip note.
     virtual bool setJobResult(std::size_t job, const InstallResult& result) = 0;
+    // What a portable program's installation wrote, once its link is made too: the host
+    // keeps it with the job for the state file.
+    virtual bool recordPlaced(std::size_t job, const PlacedFiles& placed) = 0;
     // Repaints the job list and shows `line` as the progress line.
     virtual bool showLine(const std::string& line) = 0;
     // The closing question, with how the run went below its own text; true when the user

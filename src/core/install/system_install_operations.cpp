@@ -13,8 +13,19 @@ InstallOperations SystemInstallOperations(std::function<std::string()> desktopFo
                                           std::chrono::seconds installerLimit) {
     InstallOperations operations;
     operations.createFolder = &platform::createFolder;
-    operations.extractArchive = [](const std::string& archive, const std::string& folder) {
-        return ExtractArchive(archive, folder);
+    operations.extractArchive =
+        [](const std::string& archive,
+           const std::string& folder) -> std::optional<std::vector<std::string>> {
+        std::vector<ExtractedFile> written;
+        if (!ExtractArchive(archive, folder, &written)) {
+            return std::nullopt;
+        }
+        std::vector<std::string> paths;
+        paths.reserve(written.size());
+        for (ExtractedFile& file : written) {
+            paths.push_back(std::move(file.path));
+        }
+        return paths;
     };
     operations.extractSetup = &ExtractSetupArchive;
     operations.forceCopyFile = &platform::ForceCopyFile;
@@ -23,8 +34,8 @@ InstallOperations SystemInstallOperations(std::function<std::string()> desktopFo
         return platform::startProgramWithin(program, parameters, installerLimit);
     };
     operations.createShortcut = [desktop = std::move(desktopFolder)](const ShortcutRequest& s) {
-        CreateDesktopShortcut(desktop ? desktop() : std::string(), s.target, s.name, s.arguments,
-                              s.workingFolder);
+        return CreateDesktopShortcut(desktop ? desktop() : std::string(), s.target, s.name,
+                                     s.arguments, s.workingFolder);
     };
     return operations;
 }

@@ -10,7 +10,7 @@ std::vector<RunInstallation> SucceededInstallations(const JobList& jobs) {
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         const TInstallJob& job = jobs.at(i);
         if (job.Status == JobStatus::Succeeded) {
-            installed.push_back({job.SoftwareName, job.FileName, job.InstallKind});
+            installed.push_back({job.SoftwareName, job.FileName, job.InstallKind, job.Placed});
         }
     }
     return installed;

@@ -2,6 +2,8 @@
 // from its report. The reconciliation after a run reads these plain records, never the jobs.
 #pragma once
 
+#include "core/common/placed_files.h"
+
 #include <string>
 #include <vector>
 
@@ -17,6 +19,8 @@ struct RunInstallation {
     // The catalogue's file name and installation kind.
     std::string file;
     std::string kind;
+    // For a portable program: what the store wrote.
+    PlacedFiles placed;
 };
 
 // The jobs that ended in success, in list order.

@@ -26,6 +26,31 @@ std::string RewriteInstallDate(std::string_view stored);
 void ScanUninstallKey(std::vector<TInstalledProgram>& list, platform::RegistryReader& registry,
                       platform::RegistryRoot root, UninstallView view);
 
+// An uninstall entry with what its removal needs beside the inventory's row.
+struct UninstallEntry {
+    TInstalledProgram program;
+    platform::RegistryRoot root = platform::RegistryRoot::LocalMachine;
+    UninstallView view = 1;
+    // The entry's key name: the product code ("{GUID}") of a Windows Installer package.
+    std::string keyName;
+    // WindowsInstaller=1: the Windows Installer removes it.
+    bool windowsInstaller = false;
+    std::string uninstallString;
+    std::string quietUninstallString;
+    std::string installLocation;
+    std::string displayIcon;
+};
+
+// Appends one entry per sub-key of the uninstall key of `root` and `view` that has a display
+// name, in the registry's order. A value of another type than the one expected reads as
+// missing: one odd entry of another program never stops a removal.
+void ScanUninstallEntries(std::vector<UninstallEntry>& entries, platform::RegistryReader& registry,
+                          platform::RegistryRoot root, UninstallView view);
+
+// Every uninstall entry of the machine, in the order BuildInventory scans them (the current
+// user's, then the machine's; each in view 0, then 1), unsorted.
+std::vector<UninstallEntry> ScanAllUninstallEntries(platform::RegistryReader& registry);
+
 // True when the first name sorts before the second.
 using NameOrder = std::function<bool(const std::string&, const std::string&)>;
 

@@ -139,8 +139,8 @@ int RememberInstallations(StoreState& state, const CatalogTree& tree,
         if (entry == nullptr) {
             continue;
         }
-        state.applications[entry->Name].lastInstall =
-            InstallRecord{application.file, entry->LatestVersion, entry->CurrentVersion};
+        state.applications[entry->Name].lastInstall = InstallRecord{
+            application.file, entry->LatestVersion, entry->CurrentVersion, application.placed};
         ++remembered;
     }
     return remembered;

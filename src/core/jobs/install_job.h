@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/catalogue/catalog_entry.h"
+#include "core/common/placed_files.h"
 #include "core/jobs/job_status.h"
 #include "core/jobs/transfer_progress.h"
 
@@ -48,6 +49,8 @@ struct TInstallJob {
     // What the installation's end says beyond its status word: an exit code's meaning, a
     // restart needed to finish.
     std::string InstallNote;
+    // A portable program installed: what the store wrote for it.
+    PlacedFiles Placed;
     // With a mirror: the file came from it; else MirrorNote says why it did not.
     bool FromMirror = false;
     std::string MirrorNote;

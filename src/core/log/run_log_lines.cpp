@@ -94,6 +94,20 @@ std::string InstallationLine(const InstallationLogEntry& entry) {
     return line;
 }
 
+std::string UninstallLine(const UninstallLogEntry& entry) {
+    std::string line = "Desinstalación: " + entry.name + "; orden: ";
+    if (entry.commandLine.empty()) {
+        line += "ninguna";
+    } else {
+        line += entry.commandLine + "; código de salida: " + exitCode(entry.exitCode);
+    }
+    line += "; resultado: " + entry.result + "; duración: " + seconds(entry.elapsed);
+    if (!entry.note.empty()) {
+        line += "; nota: " + entry.note;
+    }
+    return line;
+}
+
 std::string ReconciliationLine(const std::vector<std::string>& found,
                                const std::vector<std::string>& notFound) {
     return "Reconciliación: encontradas " + nameList(found) + "; no encontradas " +

@@ -68,6 +68,24 @@ struct InstallationLogEntry {
 // The exit code is written as the job's tooltip names it (install::DescribeExitCode).
 std::string InstallationLine(const InstallationLogEntry& entry);
 
+struct UninstallLogEntry {
+    std::string name;
+    // The command line of the started uninstaller; empty when none ran (a portable program's
+    // files, or nothing to remove).
+    std::string commandLine;
+    std::optional<std::uint32_t> exitCode;
+    // How it ended, in the words of the console's outcome: "desinstalada", "no instalada",
+    // "ERROR".
+    std::string result;
+    std::chrono::duration<double> elapsed{};
+    std::string note;
+};
+
+// "Desinstalación: <nombre>; orden: <línea de órdenes>; código de salida: 0; resultado:
+// desinstalada; duración: 3,2 s", then "; nota: <nota>" when there is one; "orden: ninguna"
+// when no program ran.
+std::string UninstallLine(const UninstallLogEntry& entry);
+
 // "Reconciliación: encontradas (2): A, B; no encontradas (1): C": which of the applications
 // looked for are among the installed programs, and which are not ("ninguna" for an empty
 // list).

@@ -48,6 +48,9 @@ CellState reportState(const std::string& outcome) {
     if (outcome == "failed") {
         return CellState::Failed;
     }
+    if (outcome == "uninstalled" || outcome == "not-installed") {
+        return CellState::NotInstalled;
+    }
     if (outcome == "deferred") {
         return CellState::Deferred;
     }

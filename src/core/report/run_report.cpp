@@ -132,6 +132,12 @@ std::string OutcomeName(Outcome outcome) {
         return "downloaded";
     case Outcome::WouldInstall:
         return "would-install";
+    case Outcome::Uninstalled:
+        return "uninstalled";
+    case Outcome::NotInstalled:
+        return "not-installed";
+    case Outcome::WouldUninstall:
+        return "would-uninstall";
     }
     return "skipped";
 }

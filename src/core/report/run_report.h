@@ -3,6 +3,7 @@
 // and the exit code that sums it up.
 #pragma once
 
+#include "core/common/placed_files.h"
 #include "core/report/run_origin.h"
 
 #include <cstdint>
@@ -17,7 +18,19 @@ inline constexpr int kRunReportFormatVersion = 1;
 
 // Downloaded: the file is in a mirror, verified (the mirror command installs nothing).
 // WouldInstall: a dry run would install it (nothing was downloaded or started).
-enum class Outcome { Installed, Failed, UpToDate, Skipped, Downloaded, WouldInstall };
+// Uninstalled: removed, and its uninstall entry (or the files placed) gone. NotInstalled: there
+// was nothing to remove. WouldUninstall: a dry run would remove it.
+enum class Outcome {
+    Installed,
+    Failed,
+    UpToDate,
+    Skipped,
+    Downloaded,
+    WouldInstall,
+    Uninstalled,
+    NotInstalled,
+    WouldUninstall,
+};
 
 struct ApplicationReport {
     std::string name;
@@ -39,6 +52,9 @@ struct ApplicationReport {
     double installSeconds = 0;
     // Why it failed or was skipped, in the interface's language; empty on a plain success.
     std::string message;
+    // For a portable program installed: what the store wrote. Kept in the state file, not
+    // written to the report.
+    PlacedFiles placed;
     // Where the file came from: "mirror", "origin" (the catalogue's address), or empty when
     // nothing was downloaded.
     std::string source;
@@ -49,7 +65,7 @@ struct ApplicationReport {
 struct RunReport {
     // Whose run it was.
     RunOrigin origin;
-    // "install" or "upgrade".
+    // "install", "upgrade", "download" or "uninstall".
     std::string command;
     // The catalogue could not be fetched or was refused, and the last good one was used.
     bool lastGoodCatalogue = false;

@@ -45,6 +45,16 @@ InstallRecord readInstallRecord(element value) {
             record.catalogueVersion = stringOf(field.value);
         } else if (field.key == "registryVersion") {
             record.registryVersion = stringOf(field.value);
+        } else if (field.key == "placedFolder") {
+            record.placed.folder = stringOf(field.value);
+        } else if (field.key == "placedFiles") {
+            simdjson::dom::array files;
+            if (field.value.get_array().get(files) != simdjson::SUCCESS) {
+                throw NotAState{};
+            }
+            for (const element file : files) {
+                record.placed.files.push_back(stringOf(file));
+            }
         }
     }
     return record;
@@ -197,6 +207,16 @@ std::string StoreStateJson(const StoreState& state) {
             AppendJsonString(out, record.catalogueVersion);
             out += ", \"registryVersion\": ";
             AppendJsonString(out, record.registryVersion);
+            if (!record.placed.empty()) {
+                out += ", \"placedFolder\": ";
+                AppendJsonString(out, record.placed.folder);
+                out += ", \"placedFiles\": [";
+                for (std::size_t i = 0; i < record.placed.files.size(); ++i) {
+                    out += i == 0 ? "" : ", ";
+                    AppendJsonString(out, record.placed.files[i]);
+                }
+                out += "]";
+            }
             out += "}";
         }
         if (!application.skippedVersion.empty()) {

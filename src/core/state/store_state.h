@@ -4,6 +4,8 @@
 // Read and written on the GUI thread.
 #pragma once
 
+#include "core/common/placed_files.h"
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -23,6 +25,8 @@ struct InstallRecord {
     // The version the installed program's uninstall entry declared right afterwards; empty
     // when no entry matched.
     std::string registryVersion;
+    // A portable program: the folder and files the store placed; empty for other kinds.
+    PlacedFiles placed;
 };
 
 struct ApplicationState {

@@ -155,4 +155,19 @@ void Store::changeUpdateChoice(const TCatalogEntry& entry, UpdateChoice choice) 
     offers_ = AssessUpdates(tree_, state_);
 }
 
+void Store::forgetInstallation(const std::string& applicationName) {
+    updateState([&applicationName](StoreState& state) {
+        const auto application = state.applications.find(applicationName);
+        if (application == state.applications.end() || !application->second.lastInstall) {
+            return false;
+        }
+        application->second.lastInstall.reset();
+        if (application->second.empty()) {
+            state.applications.erase(application);
+        }
+        return true;
+    });
+    offers_ = AssessUpdates(tree_, state_);
+}
+
 } // namespace quenvo

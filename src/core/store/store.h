@@ -134,6 +134,9 @@ class Store {
     UpdateChoices choicesFor(const TCatalogEntry& entry);
     // Keeps the user's choice for `entry` in the state file, then assesses the offers again.
     void changeUpdateChoice(const TCatalogEntry& entry, UpdateChoice choice);
+    // Forgets the last installation of the application named `applicationName` (an uninstall
+    // removed it), keeping the user's choices; then assesses the offers again.
+    void forgetInstallation(const std::string& applicationName);
 
   private:
     // Reads the state file, lets `change` change it (true when it did) and writes it back,

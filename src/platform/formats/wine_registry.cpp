@@ -339,8 +339,9 @@ class WineRegistryParser {
             }
         }
         if (line.starts_with("dword:")) {
+            line.remove_prefix(6);
             value.Type = WineRegistry::kTypeDword;
-            return true;
+            return parseDword(line, value);
         }
         if (line.starts_with("hex:")) {
             line.remove_prefix(4);
@@ -367,10 +368,28 @@ class WineRegistryParser {
         return false;
     }
 
+    // Up to eight hex digits; Wine writes exactly eight.
+    static bool parseDword(std::string_view line, WineRegistry::Value& value) {
+        std::uint32_t number = 0;
+        std::size_t digits = 0;
+        while (digits < line.size() && hexValue(line[digits]) >= 0) {
+            if (digits == 8) {
+                return false;
+            }
+            number = number * 16 + static_cast<std::uint32_t>(hexValue(line[digits]));
+            ++digits;
+        }
+        if (digits == 0) {
+            return false;
+        }
+        value.Dword = number;
+        return true;
+    }
+
     // Bytes as hex pairs separated by commas, continued on the next line after a final
     // backslash. Text types written this way (text without its final NUL) are UTF-16.
     bool parseHex(std::string_view line, WineRegistry::Value& value) {
-        const bool keep = value.isText();
+        const bool keep = value.isText() || value.isDword();
         std::string bytes;
         for (;;) {
             while (!line.empty() && hexValue(line.front()) >= 0) {
@@ -399,6 +418,17 @@ class WineRegistryParser {
                 return false;
             }
             skipSpaces(line);
+        }
+        if (value.isDword()) {
+            // A REG_DWORD written as bytes: four of them, little-endian; any other count
+            // leaves no number.
+            if (bytes.size() != 4) {
+                return false;
+            }
+            for (std::size_t i = 4; i-- > 0;) {
+                value.Dword = value.Dword << 8 | static_cast<unsigned char>(bytes[i]);
+            }
+            return true;
         }
         if (keep) {
             std::string text;

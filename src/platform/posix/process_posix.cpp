@@ -131,13 +131,36 @@ struct SpawnLimit {
     // Zero: no limit.
     std::chrono::seconds limit{0};
     bool timedOut = false;
+    // The wait lasts until the process's whole group has ended, not the process alone.
+    bool wholeGroup = false;
+
+    bool ownGroup() const { return limit.count() > 0 || wholeGroup; }
 };
+
+// Whether any process of group `group` is still there.
+bool groupAlive(pid_t group) {
+    return kill(-group, 0) == 0 || errno == EPERM;
+}
+
+// Waits until group `group` has no process left, or `deadline` (when there is one) passes:
+// then the group is killed and false returned.
+bool waitForGroup(pid_t group, std::optional<std::chrono::steady_clock::time_point> deadline) {
+    while (groupAlive(group)) {
+        if (deadline && std::chrono::steady_clock::now() >= *deadline) {
+            kill(-group, SIGKILL);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
 
 // Waits for `pid`; at the limit its whole process group is killed first.
 std::optional<int> waitWithin(pid_t pid, SpawnLimit* limit) {
     int status = 0;
+    std::optional<std::chrono::steady_clock::time_point> deadline;
     if (limit != nullptr && limit->limit.count() > 0) {
-        const auto deadline = std::chrono::steady_clock::now() + limit->limit;
+        deadline = std::chrono::steady_clock::now() + limit->limit;
         for (;;) {
             const pid_t ended = waitpid(pid, &status, WNOHANG);
             if (ended == pid) {
@@ -146,7 +169,7 @@ std::optional<int> waitWithin(pid_t pid, SpawnLimit* limit) {
             if (ended < 0 && errno != EINTR) {
                 return std::nullopt;
             }
-            if (std::chrono::steady_clock::now() >= deadline) {
+            if (std::chrono::steady_clock::now() >= *deadline) {
                 limit->timedOut = true;
                 kill(-pid, SIGKILL);
                 break;
@@ -164,6 +187,10 @@ std::optional<int> waitWithin(pid_t pid, SpawnLimit* limit) {
                 return std::nullopt;
             }
         }
+    }
+    if (limit != nullptr && limit->wholeGroup && !waitForGroup(pid, deadline)) {
+        limit->timedOut = true;
+        return std::nullopt;
     }
     if (WIFEXITED(status)) {
         return WEXITSTATUS(status);
@@ -201,7 +228,7 @@ std::optional<int> spawnAndWait(const std::string& file, bool searchPath,
     posix_spawnattr_setsigmask(&attributes, &noSignals);
     posix_spawnattr_setsigdefault(&attributes, &allSignals);
     short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-    if (limit != nullptr && limit->limit.count() > 0) {
+    if (limit != nullptr && limit->ownGroup()) {
         posix_spawnattr_setpgroup(&attributes, 0);
         flags |= POSIX_SPAWN_SETPGROUP;
     }
@@ -377,7 +404,7 @@ std::string windowsParameters(const std::string& parameters,
 constexpr std::chrono::seconds kLauncherGrace{60};
 
 ProgramEnd runWindowsProgram(const std::string& windowsProgram, const std::string& parameters,
-                             std::chrono::seconds limit) {
+                             std::chrono::seconds limit, WaitFor waitFor) {
     const std::vector<std::string> arguments = formats::splitCommandLineArguments(parameters);
     const std::string launcher = launcherPath();
     std::optional<LauncherReport> report;
@@ -392,6 +419,11 @@ ProgramEnd runWindowsProgram(const std::string& windowsProgram, const std::strin
         // The launcher ends the program and all it started, in a job object, at the limit.
         if (limit.count() > 0) {
             argv.push_back("--limit=" + std::to_string(limit.count()));
+        }
+        // The launcher follows the program's processes in its job: Wine's own process ends
+        // when they all have.
+        if (waitFor == WaitFor::AllProcesses) {
+            argv.push_back("--all");
         }
         argv.push_back(windowsPathForHostPath(report->path()));
         argv.push_back(windowsProgram);
@@ -455,9 +487,9 @@ std::optional<int> startProgramAndWait(const std::string& program, const std::st
 namespace {
 
 ProgramEnd startWithin(const std::string& program, const std::string& parameters,
-                       std::chrono::seconds limit) {
+                       std::chrono::seconds limit, WaitFor waitFor) {
     if (formats::equalsIgnoringAsciiCase(program, kMsiexec)) {
-        return runWindowsProgram(std::string(program), parameters, limit);
+        return runWindowsProgram(std::string(program), parameters, limit, waitFor);
     }
     std::error_code error;
     const std::string path = fs::absolute(program, error).string();
@@ -469,7 +501,8 @@ ProgramEnd startWithin(const std::string& program, const std::string& parameters
         if (!formats::readPeMachine(path)) {
             return {};
         }
-        ProgramEnd end = runWindowsProgram(windowsPathForHostPath(path), parameters, limit);
+        ProgramEnd end =
+            runWindowsProgram(windowsPathForHostPath(path), parameters, limit, waitFor);
         if (!end.exitCode && !end.timedOut) {
             end.startProblem = machineProblem(path);
         }
@@ -482,6 +515,7 @@ ProgramEnd startWithin(const std::string& program, const std::string& parameters
     const std::vector<std::string> arguments = formats::splitCommandLineArguments(parameters);
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     SpawnLimit bounded{limit};
+    bounded.wholeGroup = waitFor == WaitFor::AllProcesses;
     ProgramEnd end(spawnAndWait(path, false, std::move(argv), nullptr, -1, &bounded));
     end.timedOut = bounded.timedOut;
     return end;
@@ -490,8 +524,8 @@ ProgramEnd startWithin(const std::string& program, const std::string& parameters
 } // namespace
 
 ProgramEnd startProgramWithin(const std::string& program, const std::string& parameters,
-                              std::chrono::seconds limit) {
-    ProgramEnd end = startWithin(program, parameters, limit);
+                              std::chrono::seconds limit, WaitFor waitFor) {
+    ProgramEnd end = startWithin(program, parameters, limit, waitFor);
     if (end.timedOut) {
         end.stoppedAfter = limit;
     }

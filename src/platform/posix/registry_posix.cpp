@@ -49,6 +49,17 @@ class WinePrefixRegistryReader final : public RegistryReader {
         return value->Text;
     }
 
+    std::optional<std::uint32_t> readDword(std::string_view valueName) override {
+        if (open_ == nullptr) {
+            return std::nullopt;
+        }
+        const formats::WineRegistry::Value* value = open_->findValue(key_, valueName);
+        if (value == nullptr || !value->isDword()) {
+            return std::nullopt;
+        }
+        return value->Dword;
+    }
+
     void closeKey() override {
         open_ = nullptr;
         key_ = formats::WineRegistry::kNoKey;

@@ -21,9 +21,10 @@ struct JobRun {
 // Starts `application` (may be null: the command line's first word names it) with
 // `commandLine` (NUL-terminated; CreateProcessW may write into it), no inherited handles, at
 // normal priority, and waits at most `limitMilliseconds` (0: no limit) for it to end. At the
-// limit everything in the job is ended. Processes that the program leaves behind when it
-// ends on its own keep running.
+// limit everything in the job is ended. Without `waitForAll`, processes that the program
+// leaves behind when it ends on its own keep running; with it, the wait lasts until the job
+// has no process left (the exit code stays the program's own).
 JobRun runInJob(const wchar_t* application, std::vector<wchar_t>& commandLine,
-                DWORD limitMilliseconds);
+                DWORD limitMilliseconds, bool waitForAll = false);
 
 } // namespace quenvo::platform::win32

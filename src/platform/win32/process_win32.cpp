@@ -10,7 +10,7 @@
 namespace quenvo::platform {
 
 ProgramEnd startProgramWithin(const std::string& program, const std::string& parameters,
-                              std::chrono::seconds limit) {
+                              std::chrono::seconds limit, WaitFor waitFor) {
     const std::wstring commandLine = win32::widen(formats::buildCommandLine(program, parameters));
     std::vector<wchar_t> buffer(commandLine.begin(), commandLine.end());
     buffer.push_back(L'\0');
@@ -19,7 +19,8 @@ ProgramEnd startProgramWithin(const std::string& program, const std::string& par
     const DWORD wait =
         milliseconds > 0 && milliseconds < INFINITE ? static_cast<DWORD>(milliseconds) : 0;
     // The store's environment and current folder; the program decides about its own window.
-    const win32::JobRun run = win32::runInJob(nullptr, buffer, wait);
+    const win32::JobRun run =
+        win32::runInJob(nullptr, buffer, wait, waitFor == WaitFor::AllProcesses);
     ProgramEnd end;
     if (run.timedOut) {
         end.timedOut = true;

@@ -114,6 +114,22 @@ class Win32RegistryReader final : public RegistryReader {
         return win32::narrow(data);
     }
 
+    std::optional<std::uint32_t> readDword(std::string_view valueName) override {
+        if (key_ == nullptr) {
+            return std::nullopt;
+        }
+        const std::wstring name = win32::widen(valueName);
+        DWORD type = 0;
+        DWORD number = 0;
+        DWORD size = sizeof(number);
+        if (RegQueryValueExW(key_, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&number),
+                             &size) != ERROR_SUCCESS ||
+            type != REG_DWORD || size != sizeof(number)) {
+            return std::nullopt;
+        }
+        return number;
+    }
+
     void closeKey() override {
         if (key_ != nullptr) {
             RegCloseKey(key_);

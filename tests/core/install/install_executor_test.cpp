@@ -249,8 +249,9 @@ TEST(ExecuteInstallPlan, ReportsTheResultBeforeTheShortcut) {
         calls.push_back("copy " + s + " " + t);
         return true;
     };
-    operations.createShortcut = [&](const ShortcutRequest& s) {
+    operations.createShortcut = [&](const ShortcutRequest& s) -> std::optional<std::string> {
         calls.push_back("shortcut " + s.name + " " + s.target + " " + s.workingFolder);
+        return "Desk\\" + s.name + ".lnk";
     };
     const auto plan = PlanInstall({"T.exe", "p3", ""}, {"D\\", "P\\", '\\'});
     ASSERT_TRUE(plan);
@@ -261,6 +262,8 @@ TEST(ExecuteInstallPlan, ReportsTheResultBeforeTheShortcut) {
     EXPECT_EQ(result.status, JobStatus::Succeeded);
     EXPECT_EQ(calls, (std::vector<std::string>{"folder P\\T\\", "copy D\\T.exe P\\T\\T.exe",
                                                "status Succeeded", "shortcut T P\\T\\T.exe P\\T"}));
+    // What it placed, to be recognised and removed later: the copy and the link.
+    EXPECT_EQ(result.placed, (PlacedFiles{"P\\T", {"P\\T\\T.exe", "Desk\\T.lnk"}}));
 }
 
 // A setup program stopped at the time limit fails with the limit in its note; its exit

@@ -41,6 +41,13 @@ class FakeHost final : public InstallationHost {
         return answer("status " + std::to_string(job) + " " + JobStatusName(result.status) +
                       (result.note.empty() ? "" : " [" + result.note + "]"));
     }
+    bool recordPlaced(std::size_t job, const PlacedFiles& placed) override {
+        std::string entry = "placed " + std::to_string(job) + " " + placed.folder + ":";
+        for (const std::string& file : placed.files) {
+            entry += " " + file;
+        }
+        return answer(entry);
+    }
     bool showLine(const std::string& line) override { return answer("line [" + line + "]"); }
     std::optional<bool> askToVisitWeb(const InstallationOutcome& outcome) override {
         summary = outcome.summaryText();
@@ -60,9 +67,14 @@ class FakeHost final : public InstallationHost {
             log.push_back("create folder " + folder);
             return true;
         };
-        ops.extractArchive = [this](const std::string& archive, const std::string& folder) {
+        ops.extractArchive =
+            [this](const std::string& archive,
+                   const std::string& folder) -> std::optional<std::vector<std::string>> {
             log.push_back("extract " + archive + " -> " + folder);
-            return archive.find("broken") == std::string::npos;
+            if (archive.find("broken") != std::string::npos) {
+                return std::nullopt;
+            }
+            return std::vector<std::string>{folder + "unpacked.exe"};
         };
         ops.extractSetup = [this](const std::string& archive,
                                   const std::string& folder) -> std::optional<ExtractedSetup> {
@@ -93,8 +105,9 @@ class FakeHost final : public InstallationHost {
             }
             return code;
         };
-        ops.createShortcut = [this](const ShortcutRequest& s) {
+        ops.createShortcut = [this](const ShortcutRequest& s) -> std::optional<std::string> {
             log.push_back("shortcut " + s.name + " -> " + s.target + " in " + s.workingFolder);
+            return std::nullopt;
         };
         return ops;
     }
@@ -167,6 +180,7 @@ TEST(InstallationSequenceTest, InstallsDownloadedJobsInListOrderThenCloses) {
             "copy D/Tool.exe -> P/Tool/Tool.exe",
             "status 0 Succeeded",
             "shortcut Tool -> P/Tool/Tool.exe in P/Tool",
+            "placed 0 P/Tool: P/Tool/Tool.exe",
             "wait 2000",
             "begin 4 2 [Instalando Software 2 de 4] Installing copy D/Gone.exe -> P/Gone/Gone.exe",
             "create folder P/Gone/",
@@ -287,7 +301,9 @@ TEST(InstallationSequenceTest, AnOperationThatThrowsFailsItsJobAndTheRunGoesOn) 
         }
         return true;
     };
-    operations.createShortcut = [](const ShortcutRequest&) { throw std::logic_error("shortcut"); };
+    operations.createShortcut = [](const ShortcutRequest&) -> std::optional<std::string> {
+        throw std::logic_error("shortcut");
+    };
     InstallationSequence sequence(host, operations, {2000ms, 500ms}, host.waits());
     sequence.run();
     SetCurrentRunLog(nullptr);
@@ -339,6 +355,7 @@ TEST(InstallationSequenceTest, ArchivesAreExtractedBeforeAnythingStarts) {
             "extract D/Kit.zip -> P/",
             "status 2 Succeeded",
             "shortcut Kit -> P/Kit/Kit.exe in P/Kit",
+            "placed 2 P/Kit: P/unpacked.exe",
         },
         kClosing);
     EXPECT_EQ(host.log, expected);

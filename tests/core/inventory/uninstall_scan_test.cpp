@@ -129,5 +129,49 @@ TEST_F(UninstallScanTest, NoRegistryFilesGiveAnEmptyInventory) {
     EXPECT_TRUE(build().empty());
 }
 
+TEST_F(UninstallScanTest, EntriesKeepWhatRemovalNeeds) {
+    user(entry(kKey64, "Tool",
+               "\"DisplayName\"=\"Tool\"\n"
+               "\"UninstallString\"=\"\\\"C:\\\\Tool\\\\uninst.exe\\\"\"\n"
+               "\"QuietUninstallString\"=\"\\\"C:\\\\Tool\\\\uninst.exe\\\" /S\"\n"
+               "\"DisplayIcon\"=str(2):\"C:\\\\Tool\\\\tool.exe,0\"\n"
+               "\"InstallLocation\"=\"C:\\\\Tool\"\n"
+               // A hint of the wrong type reads as missing.
+               "\"Publisher\"=dword:00000001\n"));
+    machine(entry(kKey32, "{12345678-ABCD-1234-ABCD-1234567890AB}",
+                  "\"DisplayName\"=\"Package\"\n\"WindowsInstaller\"=dword:00000001\n"
+                  "\"UninstallString\"=str(2):\"MsiExec.exe /X{12345678-ABCD-1234-ABCD-"
+                  "1234567890AB}\"\n") +
+            entry(kKey64, "NoName", "\"UninstallString\"=\"x.exe\"\n") +
+            entry(kKey64, "TextFlag",
+                  "\"DisplayName\"=\"TextFlag\"\n"
+                  "\"WindowsInstaller\"=\"1\"\n"));
+    const auto registry = platform::createRegistryReader();
+    const std::vector<UninstallEntry> entries = ScanAllUninstallEntries(*registry);
+    ASSERT_EQ(entries.size(), 3U);
+
+    EXPECT_EQ(entries[0].program.Name, "Tool");
+    EXPECT_EQ(entries[0].program.Publisher, "");
+    EXPECT_EQ(entries[0].root, platform::RegistryRoot::CurrentUser);
+    EXPECT_EQ(entries[0].view, 1);
+    EXPECT_EQ(entries[0].keyName, "Tool");
+    EXPECT_FALSE(entries[0].windowsInstaller);
+    EXPECT_EQ(entries[0].uninstallString, "\"C:\\Tool\\uninst.exe\"");
+    EXPECT_EQ(entries[0].quietUninstallString, "\"C:\\Tool\\uninst.exe\" /S");
+    EXPECT_EQ(entries[0].displayIcon, "C:\\Tool\\tool.exe,0");
+    EXPECT_EQ(entries[0].installLocation, "C:\\Tool");
+
+    EXPECT_EQ(entries[1].program.Name, "Package");
+    EXPECT_EQ(entries[1].root, platform::RegistryRoot::LocalMachine);
+    EXPECT_EQ(entries[1].view, 0);
+    EXPECT_EQ(entries[1].keyName, "{12345678-ABCD-1234-ABCD-1234567890AB}");
+    EXPECT_TRUE(entries[1].windowsInstaller);
+    EXPECT_EQ(entries[1].uninstallString, "MsiExec.exe /X{12345678-ABCD-1234-ABCD-1234567890AB}");
+
+    // WindowsInstaller is a REG_DWORD; text that says 1 is not the flag.
+    EXPECT_EQ(entries[2].program.Name, "TextFlag");
+    EXPECT_FALSE(entries[2].windowsInstaller);
+}
+
 } // namespace
 } // namespace quenvo

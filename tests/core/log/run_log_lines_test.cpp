@@ -80,6 +80,16 @@ TEST(RunLogLinesTest, Installations) {
     }
 }
 
+TEST(RunLogLinesTest, Uninstalls) {
+    EXPECT_EQ(UninstallLine({"Visor", "C:\\Windows\\System32\\msiexec.exe /x {A} /qn /norestart",
+                             1605U, "no instalada", 2.5s, "No estaba instalado."}),
+              "Desinstalación: Visor; orden: C:\\Windows\\System32\\msiexec.exe /x {A} /qn "
+              "/norestart; código de salida: 1605; resultado: no instalada; duración: 2,5 s; "
+              "nota: No estaba instalado.");
+    EXPECT_EQ(UninstallLine({"Notas", "", std::nullopt, "desinstalada", 0.1s, ""}),
+              "Desinstalación: Notas; orden: ninguna; resultado: desinstalada; duración: 0,1 s");
+}
+
 // The log line and the job's tooltip name an exit code in one way: decimal, and hexadecimal
 // added for every code wider than Windows' 16-bit error numbers.
 TEST(RunLogLinesTest, TheLogNamesAnExitCodeAsTheTooltipDoes) {

@@ -38,7 +38,11 @@ TEST_F(RegistryReaderTest, RootsKeysAndValues) {
     } catch (const platform::InvalidRegistryDataType& error) {
         EXPECT_STREQ(error.what(), "El valor del registro \"count\" no es de tipo texto");
     }
+    EXPECT_EQ(registry->readDword("COUNT"), std::optional<std::uint32_t>(2));
+    EXPECT_EQ(registry->readDword("Where"), std::nullopt);
+    EXPECT_EQ(registry->readDword("Missing"), std::nullopt);
     ASSERT_TRUE(registry->openKeyReadOnly("Software\\Vendor", RegistryView::Default));
+    EXPECT_EQ(registry->readDword("Count"), std::nullopt);
     EXPECT_EQ(registry->subKeyNames(), (std::vector<std::string>{"App", "B"}));
     EXPECT_FALSE(registry->openKeyReadOnly("Software\\Other", RegistryView::Default));
     EXPECT_EQ(registry->readString("Where"), "");

@@ -70,6 +70,36 @@ TEST(WineRegistryTest, ValueDataForms) {
     }
 }
 
+TEST(WineRegistryTest, DwordValuesKeepTheirNumber) {
+    struct DwordCase {
+        const char* Line;
+        std::uint32_t Type;
+        std::uint32_t Number;
+    };
+    const DwordCase cases[] = {
+        {R"("v"=dword:00000001)", WineRegistry::kTypeDword, 1},
+        {R"("v"=dword:0000002a)", WineRegistry::kTypeDword, 42},
+        {R"("v"=dword:FFFFFFFF)", WineRegistry::kTypeDword, 0xFFFFFFFFu},
+        {R"("v"=dword:7)", WineRegistry::kTypeDword, 7},
+        // Bytes of a REG_DWORD are little-endian.
+        {R"("v"=hex(4):01,02,00,80)", WineRegistry::kTypeDword, 0x80000201u},
+        // Too many digits, none at all, or the wrong number of bytes: no number.
+        {R"("v"=dword:000000001)", WineRegistry::kTypeNone, 0},
+        {R"("v"=dword:)", WineRegistry::kTypeNone, 0},
+        {R"("v"=hex(4):01,02)", WineRegistry::kTypeNone, 0},
+        {R"("v"="1")", WineRegistry::kTypeText, 0},
+    };
+    for (const DwordCase& c : cases) {
+        const WineRegistry registry =
+            WineRegistry::parse(reg(std::string("[K]\n") + c.Line + "\n"));
+        const WineRegistry::Value* value = registry.findValue(registry.findKey("K"), "v");
+        ASSERT_NE(value, nullptr) << c.Line;
+        EXPECT_EQ(value->Type, c.Type) << c.Line;
+        EXPECT_EQ(value->Dword, c.Number) << c.Line;
+        EXPECT_EQ(value->isDword(), c.Type == WineRegistry::kTypeDword) << c.Line;
+    }
+}
+
 TEST(WineRegistryTest, LinesThatMakeNoValue) {
     for (const char* line : {R"("v)", R"("v" "x")", R"(@x="y")", R"(v="x")", R"("v")"}) {
         const WineRegistry registry = WineRegistry::parse(reg(std::string("[K]\n") + line + "\n"));

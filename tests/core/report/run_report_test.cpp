@@ -166,6 +166,29 @@ TEST(RunReportTest, AStoppedRunAndADryRunSayWhatTheyAre) {
     EXPECT_EQ(std::string(root["message"].get_string().value()), "");
 }
 
+TEST(RunReportTest, UninstallOutcomes) {
+    EXPECT_EQ(OutcomeName(Outcome::Uninstalled), "uninstalled");
+    EXPECT_EQ(OutcomeName(Outcome::NotInstalled), "not-installed");
+    EXPECT_EQ(OutcomeName(Outcome::WouldUninstall), "would-uninstall");
+    RunReport run;
+    run.command = "uninstall";
+    run.applications = {Application(Outcome::Uninstalled), Application(Outcome::NotInstalled)};
+    EXPECT_EQ(RunExitCode(run), 0);
+    run.applications[0].restartNeeded = true;
+    EXPECT_EQ(RunExitCode(run), 3010);
+    run.applications.push_back(Application(Outcome::Failed));
+    EXPECT_EQ(RunExitCode(run), 1);
+    simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    ASSERT_EQ(parser.parse(RunReportJson(run)).get(root), simdjson::SUCCESS);
+    EXPECT_EQ(std::string(root["command"].get_string().value()), "uninstall");
+    EXPECT_EQ(root["version"].get_int64().value(), 1);
+    EXPECT_EQ(std::string(root["applications"].at(0)["outcome"].get_string().value()),
+              "uninstalled");
+    EXPECT_EQ(std::string(root["applications"].at(1)["outcome"].get_string().value()),
+              "not-installed");
+}
+
 TEST(RunReportTest, TimesAreWrittenInRfc3339Utc) {
     using namespace std::chrono;
     const struct {

@@ -48,13 +48,17 @@ TEST_F(StoreStateTest, WhatIsSavedIsReadBackWithOtherMembersKept) {
     editor.lastInstall = InstallRecord{"editor\tsetup.exe", "3.0", "2.9.9"};
     editor.skippedVersion = "3.1\x01";
     loaded.state.applications["Vacío"] = ApplicationState{};
+    const PlacedFiles placed{"C:\\Portables\\Herramienta \"1\"",
+                             {"C:\\Portables\\Herramienta \"1\"\\h.exe", "D:\\Escritorio\\H.lnk"}};
+    loaded.state.applications["Portátil"].lastInstall = InstallRecord{"h.zip", "1.0", "", placed};
     ASSERT_TRUE(SaveStoreState(path, loaded.state));
     EXPECT_EQ(filesIn(sandbox.root()), std::vector<std::string>{"state.json"});
 
     const LoadedStoreState again = LoadStoreState(path);
     ASSERT_EQ(again.warning, "");
     // Applications with nothing to remember are not written.
-    ASSERT_EQ(again.state.applications.size(), 2u);
+    ASSERT_EQ(again.state.applications.size(), 3u);
+    EXPECT_EQ(again.state.applications.at("Portátil").lastInstall->placed, placed);
     const ApplicationState& read = again.state.applications.at("Editor \"Ñandú\" \\ 2\n");
     ASSERT_TRUE(read.lastInstall);
     EXPECT_EQ(read.lastInstall->file, "editor\tsetup.exe");
@@ -83,6 +87,8 @@ TEST_F(StoreStateTest, ADamagedFileIsSetAsideWithAWarning) {
         "{\"format\": \"quenvo-state\", \"applications\": []}",
         "{\"format\": \"quenvo-state\", \"applications\": {\"A\": {\"held\": \"si\"}}}",
         "{\"format\": \"quenvo-state\", \"applications\": {\"A\": {\"lastInstall\": 3}}}",
+        "{\"format\": \"quenvo-state\", \"applications\": {\"A\": {\"lastInstall\": "
+        "{\"placedFiles\": [\"a\", 2]}}}}",
         "{\"format\": \"quenvo-state\", \"formatVersion\": \"1\"}",
     };
     for (const std::string& content : damaged) {
