@@ -270,10 +270,10 @@ TEST_F(CliNsisTest, AnUninstallerThatAsksIsEndedAtTheLimitAndReportedFailed) {
     ASSERT_TRUE(present(asking));
 
     cli.environment["DISPLAY"] = xServer.display();
-    cli.environment["QUENVO_INSTALLER_TIMEOUT"] = "10";
     const std::string report = sandbox.path("informe.json");
     auto run = std::async(std::launch::async, [&] {
-        return cli.run({"uninstall", "--program", asking.key, "--report", report});
+        return cli.run({"uninstall", "--program", asking.key, "--installer-timeout", "10",
+                        "--report", report});
     });
     const std::string dialog = asking.key + " Uninstall: Confirmation";
     bool dialogOpened = false;
