@@ -3,8 +3,10 @@
 # Also adds Debian's source packages for the same suites: the test server's whole header and
 # the Windows dependencies come from them.
 # Usage: scripts/install-deps.sh [--wine | --windows | --tests | --sources]
-#   --wine     adds Wine for running Windows setup programs
-#   --windows  adds Wine, the mingw-w64 cross compiler and wixl for the Windows tests
+#   --wine     adds Wine for running Windows setup programs, with its 32-bit part (wine32
+#              from Debian's i386 architecture) where the system runs 32-bit programs
+#   --windows  adds Wine as --wine does, the mingw-w64 cross compiler, wixl and makensis
+#              (nsis) for the Windows tests
 #   --tests    adds Ansible and its linter for the fleet test, and Chromium for the fleet
 #              page's browser test (scripts/test.sh)
 #   --sources  only adds the source packages
@@ -48,7 +50,44 @@ packages=(
 case "${1:-}" in
   --wine) packages+=(wine) ;;
   --tests) packages+=(ansible ansible-lint chromium) ;;
-  --windows) packages+=(wine wine64 g++-mingw-w64-x86-64-posix wixl xvfb xauth x11-utils imagemagick ccache) ;;
+  --windows) packages+=(wine wine64 g++-mingw-w64-x86-64-posix wixl nsis xvfb xauth x11-utils imagemagick ccache) ;;
+esac
+
+# Whether this system runs 32-bit x86 programs: a 93-byte program for Linux on i386 that only
+# ends with 0. Some kernels are built without 32-bit support; there, Debian's wine command
+# would start every program through the 32-bit loader of wine32 and so start nothing at all.
+runs_32bit_programs() {
+  local probe
+  probe=$(mktemp)
+  printf '\177\105\114\106\001\001\001\000\000\000\000\000\000\000\000\000\002\000\003\000'\
+'\001\000\000\000\124\200\004\010\064\000\000\000\000\000\000\000\000\000\000\000\064\000'\
+'\040\000\001\000\000\000\000\000\000\000\001\000\000\000\000\000\000\000\000\200\004\010'\
+'\000\200\004\010\135\000\000\000\135\000\000\000\005\000\000\000\000\020\000\000\270\001'\
+'\000\000\000\061\333\315\200' >"$probe"
+  chmod 0700 "$probe"
+  local status=0
+  "$probe" 2>/dev/null || status=$?
+  rm -f "$probe"
+  return "$status"
+}
+
+# Wine's 32-bit part: NSIS builds 32-bit installers unless told otherwise, and most free
+# Windows software ships them; a Wine without it starts none of them.
+wine32=()
+case "${1:-}" in
+  --wine | --windows)
+    if runs_32bit_programs; then
+      wine32=(wine32:i386)
+      packages+=(wine32:i386)
+    else
+      echo "install-deps: this system runs no 32-bit programs: Wine's 32-bit part (wine32)" \
+        "is left out, and Wine will not start 32-bit Windows programs here" >&2
+      if dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null | grep -q "install ok installed"; then
+        echo "install-deps: wine32 is installed, so Debian's wine command starts nothing here;" \
+          "remove it with: apt-get remove wine32:i386" >&2
+      fi
+    fi
+    ;;
 esac
 
 missing=()
@@ -59,5 +98,8 @@ if ((${#missing[@]} == 0)); then
   exit 0
 fi
 
+if ((${#wine32[@]})) && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  "${sudo_cmd[@]}" dpkg --add-architecture i386
+fi
 "${apt_get[@]}" update -qq
 "${apt_get[@]}" install -y -qq --no-install-recommends "${missing[@]}"

@@ -20,7 +20,9 @@ namespace quenvo::platform {
 // is set. Nothing passes through a shell. After a Windows program ends, the call also
 // waits for the prefix's Wine server to exit, so that the registry files are current.
 // A file that begins with "MZ" but is no Windows program (no "PE" signature where its
-// header points), and a program that Wine reports it could not start, cannot be started.
+// header points), and a program that Wine reports it could not start, cannot be started;
+// so is one for which the launcher under Wine never reported (Wine that starts nothing may
+// still end with 0).
 std::optional<int> startProgramAndWait(const std::string& program, const std::string& parameters);
 
 // How a program started with a time limit ended.
@@ -33,6 +35,9 @@ struct ProgramEnd {
     bool timedOut = false;
     // The limit it ran into.
     std::chrono::seconds stoppedAfter{0};
+    // Why a program that could not be started was refused, in Spanish, when that is known
+    // (a program for a processor this machine's Wine does not run); otherwise empty.
+    std::string startProblem;
 };
 
 // What a start waits for before it returns.

@@ -28,6 +28,9 @@ void startProgram(const ProgramStart& start, const InstallOperations& operations
         if (!exitCode) {
             result.status = JobStatus::Failed;
             result.note = kCouldNotStartNote;
+            if (!end.startProblem.empty()) {
+                result.note += " " + end.startProblem;
+            }
             return;
         }
         // Windows' codes are unsigned 32-bit numbers; a crash's 0xC0000005 arrives negative.

@@ -44,6 +44,9 @@ void startUninstaller(const UninstallDecision& decision, const UninstallOperatio
         }
         if (!end.exitCode) {
             result.note = "No se pudo iniciar el desinstalador.";
+            if (!end.startProblem.empty()) {
+                result.note += " " + end.startProblem;
+            }
             return;
         }
         // Windows' codes are unsigned 32-bit numbers; a crash's 0xC0000005 arrives negative.

@@ -1,5 +1,6 @@
 #include "platform/formats/ascii_text.h"
 #include "platform/formats/command_line.h"
+#include "platform/formats/pe_header.h"
 #include "platform/process.h"
 #include "platform/wine_prefix.h"
 
@@ -42,27 +43,21 @@ bool beginsWithMz(const std::string& path) {
     return got == 2 && magic[0] == 'M' && magic[1] == 'Z';
 }
 
-// A Windows program proper: the DOS header's last field (e_lfanew, little-endian at 0x3C)
-// points at the "PE\0\0" signature. Windows refuses to start anything else that begins
-// with "MZ", and Wine would only tell so in its own output.
-bool isPortableExecutable(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
+// Why Wine could not start a Windows program, from the processor its header names; empty
+// where the machine explains nothing (a 64-bit Wine runs x64 programs).
+std::string machineProblem(const std::string& hostPath) {
+    const std::optional<std::uint16_t> machine = formats::readPeMachine(hostPath);
+    if (!machine || *machine == formats::kPeMachineAmd64 ||
+        *machine == formats::kPeMachineUnknown) {
+        return {};
     }
-    std::array<unsigned char, 64> header{};
-    std::array<unsigned char, 4> signature{};
-    bool valid = pread(fd, header.data(), header.size(), 0) == 64;
-    if (valid) {
-        const std::uint32_t offset = static_cast<std::uint32_t>(header[0x3C]) |
-                                     static_cast<std::uint32_t>(header[0x3D]) << 8 |
-                                     static_cast<std::uint32_t>(header[0x3E]) << 16 |
-                                     static_cast<std::uint32_t>(header[0x3F]) << 24;
-        valid = pread(fd, signature.data(), signature.size(), static_cast<off_t>(offset)) == 4 &&
-                signature == std::array<unsigned char, 4>{'P', 'E', 0, 0};
+    if (*machine == formats::kPeMachineI386) {
+        return "Es un programa de 32 bits y el Wine de este equipo no ejecuta programas de "
+               "32 bits (falta su parte de 32 bits, el paquete wine32, o el sistema no admite "
+               "programas de 32 bits).";
     }
-    close(fd);
-    return valid;
+    return "Es un programa para " + formats::peMachineName(*machine) +
+           ", que el Wine de este equipo no ejecuta.";
 }
 
 // What Wine's loader and its start program write when a program cannot be started at
@@ -87,6 +82,11 @@ bool wineCouldNotStart(std::string_view output) {
             if (line.starts_with(failure)) {
                 return true;
             }
+        }
+        // Debian's wine command could not execute Wine's loader (wine32's on a system that
+        // runs no 32-bit programs).
+        if (line.ends_with(": Exec format error")) {
+            return true;
         }
         start = end + 1;
     }
@@ -464,6 +464,12 @@ ProgramEnd runWindowsProgram(const std::string& windowsProgram, const std::strin
     if (reported) {
         return end;
     }
+    // The launcher ends with 0 only once its report is written: Wine that ends with 0 and no
+    // report ran nothing (a Wine whose loader cannot run here may do so), and a start that
+    // never happened is never a success.
+    if (report && *exitCode == 0) {
+        return {};
+    }
     // A start that Wine could not make is a start failure, as on Windows; it never ends
     // with 0. A program that started ends with whatever code it likes.
     if (*exitCode != 0 && wineCouldNotStart(output)) {
@@ -492,10 +498,15 @@ ProgramEnd startWithin(const std::string& program, const std::string& parameters
         return {};
     }
     if (beginsWithMz(path)) {
-        if (!isPortableExecutable(path)) {
+        if (!formats::readPeMachine(path)) {
             return {};
         }
-        return runWindowsProgram(windowsPathForHostPath(path), parameters, limit, waitFor);
+        ProgramEnd end =
+            runWindowsProgram(windowsPathForHostPath(path), parameters, limit, waitFor);
+        if (!end.exitCode && !end.timedOut) {
+            end.startProblem = machineProblem(path);
+        }
+        return end;
     }
     if ((info.st_mode & S_IXUSR) == 0) {
         chmod(path.c_str(), info.st_mode | S_IXUSR);

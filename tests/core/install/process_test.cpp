@@ -226,10 +226,10 @@ TEST_F(FakeWineTest, AStartThatWineReportsFailedCannotStartAndAnyEndIsAnEnd) {
         {"Application could not be started, or no application associated with the specified "
          "file.\nShellExecuteEx failed: File not found.",
          1, std::nullopt},
+        {"/usr/bin/wine: 40: exec: /usr/lib/wine/wine: Exec format error", 126, std::nullopt},
         // The program ran: whatever it says and however it ends, it ended.
         {"0024:fixme:ver:GetCurrentPackageId stub", 3, 3},
         {"", 1, 1},
-        {"wine: Bad EXE format for Z:\\x.exe", 0, 0},
         {"setup: wine: cannot find the licence file", 2, 2},
     };
     for (const auto& c : cases) {
@@ -237,6 +237,13 @@ TEST_F(FakeWineTest, AStartThatWineReportsFailedCannotStartAndAnyEndIsAnEnd) {
                                         std::to_string(c.exitCode) + "\n");
         EXPECT_EQ(startProgramAndWait(setup, "/S"), c.result) << c.errorOutput;
     }
+    // A program that ran and ended with 0 has the launcher's report to say so, whatever
+    // Wine's words (Wine that ends with 0 and no report ran nothing).
+    writeExecutable("bin/wine",
+                    "#!/bin/sh\nreport=$(printf '%s' \"$2\" | /bin/sed -e 's/^Z://' "
+                    "-e 's|\\\\|/|g')\nprintf 'exit 0\\n' > \"$report\"\n"
+                    "printf '%s\\n' 'wine: Bad EXE format for Z:\\x.exe' >&2\nexit 0\n");
+    EXPECT_EQ(startProgramAndWait(setup, "/S"), 0);
 }
 
 } // namespace
