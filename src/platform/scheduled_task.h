@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quenvo::platform {
 
@@ -51,9 +52,17 @@ struct RegisteredTask {
 // True where the Task Scheduler registers the store's runs (Windows).
 bool hasTaskScheduler();
 
-// Registers `task`, replacing one of the same name, in its folder (made when missing).
-// Empty on success, else why not, in Spanish.
-std::string registerScheduledTask(const ScheduledTask& task);
+struct TaskRegistration {
+    // Empty when the task is registered; else why not, in Spanish.
+    std::string error;
+    // What a scheduler that does not implement it (Wine) left out of a registered task, in
+    // Spanish ("el retraso al azar"). Windows implements every member.
+    std::vector<std::string> notKept;
+};
+
+// Registers `task`, replacing one of the same name, in its folder (made when missing), to
+// run as `task.userId` with the service account logon.
+TaskRegistration registerScheduledTask(const ScheduledTask& task);
 
 // The task registered under `folder` and `name`; nothing when there is none. `error` says
 // in Spanish why the scheduler could not be asked (then nothing too).

@@ -62,16 +62,21 @@ ScheduleChange setTask(const Schedule& schedule, std::time_t now) {
     }
     const platform::ScheduledTask task =
         TaskDefinition(schedule, platform::programFolder(), localDate(now));
-    const std::string error = platform::registerScheduledTask(task);
-    if (!error.empty()) {
-        return failure("No se programó la actualización: " + error + ".");
+    const platform::TaskRegistration registration = platform::registerScheduledTask(task);
+    if (!registration.error.empty()) {
+        return failure("No se programó la actualización: " + registration.error + ".");
     }
-    return {true,
-            {"Programada la actualización: " + ScheduleText(schedule) + ".",
-             "Tarea «" + taskPath() +
-                 "» del Programador de tareas, como SYSTEM; los informes "
-                 "quedan en «" +
-                 reports.path + "»."}};
+    ScheduleChange change{true,
+                          {"Programada la actualización: " + ScheduleText(schedule) + ".",
+                           "Tarea «" + taskPath() +
+                               "» del Programador de tareas, como SYSTEM; los informes quedan "
+                               "en «" +
+                               reports.path + "»."}};
+    for (const std::string& member : registration.notKept) {
+        change.lines.push_back("Aviso: el Programador de tareas de este sistema no guardó " +
+                               member + ".");
+    }
+    return change;
 }
 
 ScheduleChange setUnits(const Schedule& schedule) {

@@ -13,8 +13,8 @@ bool hasTaskScheduler() {
     return false;
 }
 
-std::string registerScheduledTask(const ScheduledTask& /*task*/) {
-    return kNoTaskScheduler;
+TaskRegistration registerScheduledTask(const ScheduledTask& /*task*/) {
+    return {kNoTaskScheduler, {}};
 }
 
 std::optional<RegisteredTask> readScheduledTask(const std::string& /*folder*/,
