@@ -5,8 +5,9 @@
 # Usage: scripts/install-deps.sh [--wine | --windows | --tests | --sources]
 #   --wine     adds Wine for running Windows setup programs
 #   --windows  adds Wine, the mingw-w64 cross compiler and wixl for the Windows tests
-#   --tests    adds Ansible and its linter for the fleet test, and Chromium for the fleet
-#              page's browser test (scripts/test.sh)
+#   --tests    adds Ansible and its linter for the fleet test, Chromium for the fleet
+#              page's browser test, and systemd, whose systemd-analyze checks the schedule's
+#              units without a running systemd (scripts/test.sh)
 #   --sources  only adds the source packages
 set -euo pipefail
 
@@ -47,7 +48,7 @@ packages=(
 )
 case "${1:-}" in
   --wine) packages+=(wine) ;;
-  --tests) packages+=(ansible ansible-lint chromium) ;;
+  --tests) packages+=(ansible ansible-lint chromium systemd) ;;
   --windows) packages+=(wine wine64 g++-mingw-w64-x86-64-posix wixl xvfb xauth x11-utils imagemagick ccache) ;;
 esac
 

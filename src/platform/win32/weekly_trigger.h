@@ -12,6 +12,10 @@ namespace quenvo::platform::win32 {
 inline constexpr IID kWeeklyTriggerIid = {
     0x5038fc98, 0x82ff, 0x436d, {0x87, 0x28, 0xa5, 0x12, 0xa5, 0x7c, 0x9d, 0xc1}};
 
+// A COM object ends through Release, never through delete: no virtual destructor, as in the
+// system's own interfaces (whose header the compiler does not warn about).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 // NOLINTBEGIN(readability-identifier-naming): the system's own names.
 struct WeeklyTrigger : public ITrigger {
     virtual HRESULT STDMETHODCALLTYPE get_DaysOfWeek(short* days) = 0;
@@ -22,5 +26,6 @@ struct WeeklyTrigger : public ITrigger {
     virtual HRESULT STDMETHODCALLTYPE put_RandomDelay(BSTR delay) = 0;
 };
 // NOLINTEND(readability-identifier-naming)
+#pragma GCC diagnostic pop
 
 } // namespace quenvo::platform::win32
