@@ -206,6 +206,16 @@ TEST_F(CliReportFolderTest, EachRunNamesItsReportAndTheLastThirtyAreKept) {
     }
     EXPECT_NE(fresh[0], fresh[1]);
     EXPECT_NE(fresh[1], fresh[2]);
+    // Runs in the same second are numbered "-2", "-3": the newest is the highest number of
+    // the latest second, which the order of the characters does not tell.
+    const auto order = [](const std::string& name) {
+        constexpr std::size_t kStamp = std::string_view("quenvo-report-").size();
+        const std::string stamp = name.substr(kStamp, 15);
+        const std::string rest = name.substr(kStamp + 15);
+        return std::pair{stamp, rest == ".json" ? 1 : std::stoi(rest.substr(1))};
+    };
+    std::sort(fresh.begin(), fresh.end(),
+              [&order](const std::string& a, const std::string& b) { return order(a) < order(b); });
     EXPECT_EQ(test::ReadFile(folder() + "/notas.txt"), "mías");
     EXPECT_EQ(test::ReadFile(folder() + "/quenvo-report-ultimo.json"), "mío");
 
