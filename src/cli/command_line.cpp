@@ -310,6 +310,7 @@ int RunCommandLine(Store& store, const std::vector<std::string>& arguments) {
         ->type_name("CARPETA");
 
     for (CLI::App* command : {scheduleSet, scheduleShow, scheduleRemove}) {
+        command->group("Órdenes");
         command->set_help_flag("-h,--help", "Muestra esta ayuda y termina");
     }
 
