@@ -33,7 +33,8 @@ class ReportFolderTest : public SandboxTest {
         return found;
     }
 
-    test::ScopedEnv zone_{"TZ", "UTC"};
+    // "UTC0" reads the same in the POSIX and the Windows C library.
+    test::ScopedEnv zone_{"TZ", "UTC0"};
 };
 
 // 2026-12-18 03:20:05 UTC.

@@ -1,6 +1,7 @@
 // The next start of a schedule, counted in a time zone with a clock change as the system's
 // scheduler counts it.
 #include "core/schedule/next_run.h"
+#include "platform/clock.h"
 #include "support/sandbox.h"
 
 #include <ctime>
@@ -65,7 +66,7 @@ TEST_F(NextRunTest, ClockChangesMoveTheStartByTheirHourOnly) {
     const std::time_t sunday = *NextRun(daily3, saturday);
     EXPECT_EQ(sunday - saturday, 23 * 3600);
     std::tm local{};
-    localtime_r(&sunday, &local);
+    ASSERT_TRUE(platform::localTime(sunday, local));
     EXPECT_EQ(local.tm_hour, 3);
     EXPECT_EQ(local.tm_mday, 29);
     // 2:30 does not exist that Sunday: the run is still that morning, not skipped.
