@@ -90,6 +90,9 @@ run_tests "$bin/quenvo_win_tests.exe" --gtest_filter='-ForceCopyFileTest.Replace
 # What the Windows build cannot run is listed, with the reason, in the README.
 core_left_out='-CatalogueFetchTlsTest.*:DownloadTest.TlsIsCheckedAgainstTheTrustedCas'
 core_left_out+=':ForceCopyFileTest.ReplacesALinkWithoutFollowingIt'
+# They plant symbolic links, which Wine does not make for Windows programs.
+core_left_out+=':ReportFolderTest.ANamePlantedAsALinkIsNotFollowed'
+core_left_out+=':ReportFolderTest.TheLastThirtyAreKeptAndNothingElseIsTouched'
 gui_left_out='-StartupTest.LoadsTheCatalogueWithTheFirstCategoryHidden'
 gui_left_out+=':ReconciliationStartupTest.TheLoadMarksInstalledApplicationsThenAsksAboutTheUpdate'
 gui_left_out+=':ReconciliationStartupTest.ACatalogueWithA3GBApplicationLoadsMarksAndSums'
