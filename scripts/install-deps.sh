@@ -7,8 +7,9 @@
 #              from Debian's i386 architecture) where the system runs 32-bit programs
 #   --windows  adds Wine as --wine does, the mingw-w64 cross compiler, wixl and makensis
 #              (nsis) for the Windows tests
-#   --tests    adds Ansible and its linter for the fleet test, and Chromium for the fleet
-#              page's browser test (scripts/test.sh)
+#   --tests    adds Ansible and its linter for the fleet test, Chromium for the fleet
+#              page's browser test, and systemd, whose systemd-analyze checks the schedule's
+#              units without a running systemd (scripts/test.sh)
 #   --sources  only adds the source packages
 set -euo pipefail
 
@@ -49,7 +50,7 @@ packages=(
 )
 case "${1:-}" in
   --wine) packages+=(wine) ;;
-  --tests) packages+=(ansible ansible-lint chromium) ;;
+  --tests) packages+=(ansible ansible-lint chromium systemd) ;;
   --windows) packages+=(wine wine64 g++-mingw-w64-x86-64-posix wixl nsis xvfb xauth x11-utils imagemagick ccache) ;;
 esac
 

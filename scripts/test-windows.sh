@@ -90,6 +90,9 @@ run_tests "$bin/quenvo_win_tests.exe" --gtest_filter='-ForceCopyFileTest.Replace
 # What the Windows build cannot run is listed, with the reason, in the README.
 core_left_out='-CatalogueFetchTlsTest.*:DownloadTest.TlsIsCheckedAgainstTheTrustedCas'
 core_left_out+=':ForceCopyFileTest.ReplacesALinkWithoutFollowingIt'
+# They plant symbolic links, which Wine does not make for Windows programs.
+core_left_out+=':ReportFolderTest.ANamePlantedAsALinkIsNotFollowed'
+core_left_out+=':ReportFolderTest.TheLastThirtyAreKeptAndNothingElseIsTouched'
 gui_left_out='-StartupTest.LoadsTheCatalogueWithTheFirstCategoryHidden'
 gui_left_out+=':ReconciliationStartupTest.TheLoadMarksInstalledApplicationsThenAsksAboutTheUpdate'
 gui_left_out+=':ReconciliationStartupTest.ACatalogueWithA3GBApplicationLoadsMarksAndSums'
@@ -209,6 +212,40 @@ outcomes = {a["file"]: a["outcome"] for a in report["applications"]}
 assert outcomes == {"PruebaMSI.msi": "installed", "RelojPortable.exe": "installed"}, outcomes
 PY
 test -f "$WINEPREFIX/drive_c/quenvo_portables/RelojPortable/RelojPortable.exe"
+# The scheduled update: the task registered through the Task Scheduler (Wine 8 keeps its
+# description and settings, not its account, trigger or program, and has no weekly trigger),
+# a run as the task starts it, its report in the store's reports folder, the status, and the
+# task removed again.
+printf '%s\r\n' '@echo off' \
+  "\"C:\\Program Files\\Quenvo\\quenvo-cli.exe\" schedule set --daily 03:30 --random-delay 30 2> \"$(windows_path "$root/cli-schedule.txt")\"" \
+  'echo set=%ERRORLEVEL%' \
+  "\"C:\\Program Files\\Quenvo\\quenvo-cli.exe\" schedule show --json > \"$(windows_path "$root/cli-schedule.json")\"" \
+  'echo show=%ERRORLEVEL%' \
+  '"C:\Program Files\Quenvo\quenvo-cli.exe" upgrade --all --report-dir "%ProgramData%\Quenvo\reports"' \
+  'echo upgrade=%ERRORLEVEL%' \
+  "\"C:\\Program Files\\Quenvo\\quenvo-cli.exe\" status --json > \"$(windows_path "$root/cli-status.json")\"" \
+  'echo status=%ERRORLEVEL%' >"$root/cli-schedule.cmd"
+schedule_codes=$(timeout 600 wine cmd /c "$(windows_path "$root/cli-schedule.cmd")" </dev/null 2>&1 | tr -d '\r')
+for expected in set=0 show=0 upgrade=0 status=0; do
+  grep -qx "$expected" <<<"$schedule_codes" ||
+    { echo "quenvo-cli.exe schedule: $schedule_codes" >&2; cat "$root/cli-schedule.txt" >&2; exit 1; }
+done
+task_file="$WINEPREFIX/drive_c/windows/system32/tasks/Quenvo/Actualizaciones"
+test -f "$task_file"
+iconv -f UTF-16 -t UTF-8 "$task_file" | grep -q '<ExecutionTimeLimit>PT8H</ExecutionTimeLimit>'
+ls "$WINEPREFIX/drive_c/ProgramData/Quenvo/reports/" | grep -qE '^quenvo-report-[0-9]{8}-[0-9]{6}\.json$'
+python3 - "$root/cli-schedule.json" "$root/cli-status.json" <<'PY'
+import json, sys
+shown = json.load(open(sys.argv[1], encoding="utf-8"))
+assert shown["format"] == "quenvo-schedule" and shown["where"] == "\\Quenvo\\Actualizaciones", shown
+status = json.load(open(sys.argv[2], encoding="utf-8"))
+assert status["format"] == "quenvo-status" and status["version"] == 1, status
+assert status["lastRun"]["command"] == "upgrade" and status["lastRun"]["exitCode"] == 0, status
+PY
+printf '%s\r\n' '@echo off' '"C:\Program Files\Quenvo\quenvo-cli.exe" schedule remove' \
+  'echo remove=%ERRORLEVEL%' >"$root/cli-unschedule.cmd"
+grep -qx remove=0 <(timeout 300 wine cmd /c "$(windows_path "$root/cli-unschedule.cmd")" </dev/null 2>&1 | tr -d '\r')
+[[ ! -e $task_file ]] || { echo "the task is left after schedule remove" >&2; exit 1; }
 
 # --- Folders that others may change: planted, then taken back or refused (begin) ---
 echo "== quenvo-cli against folders that others may change"

@@ -4,6 +4,8 @@
 #include "cli/exit_codes.h"
 #include "cli/fleet_report.h"
 #include "cli/output.h"
+#include "cli/report_folder_option.h"
+#include "cli/schedule_commands.h"
 #include "core/log/run_log.h"
 #include "platform/folders.h"
 #include "quenvo_version.h"
@@ -13,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 namespace quenvo::cli {
@@ -49,8 +52,8 @@ std::string usageErrorText(const CLI::ParseError& error) {
     // A subcommand's error carries the subcommand's name, not its kind's: told by type.
     if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
         if (what.find("subcommand") != std::string::npos) {
-            return "falta la orden: list, install, upgrade, uninstall, export, download o "
-                   "fleet-report";
+            return "falta la orden: list, install, upgrade, uninstall, export, download, "
+                   "fleet-report, schedule o status";
         }
         if (what.size() > kRequired.size() && what.ends_with(kRequired)) {
             return "falta «" + what.substr(0, what.size() - kRequired.size()) + "»";
@@ -81,6 +84,52 @@ void sayUsageError(const std::string& text) {
 
 void openRunLog() {
     SetCurrentRunLog(std::make_shared<RunLog>(platform::runLogFolder()));
+}
+
+// The schedule that "schedule set" was given, or the reason (Spanish) it is not one.
+std::optional<schedule::Schedule> scheduleFromArguments(const std::string& dailyTime,
+                                                        const std::vector<std::string>& weekly,
+                                                        const std::string& randomDelay,
+                                                        std::string& why) {
+    schedule::Schedule wanted;
+    std::string time = dailyTime;
+    if (!weekly.empty()) {
+        const std::optional<schedule::Weekday> day =
+            weekly.size() == 2 ? schedule::ParseWeekday(weekly[0]) : std::nullopt;
+        if (!day) {
+            why = "«--weekly» lleva un día (mon, tue, wed, thu, fri, sat o sun) y una hora HH:MM";
+            return std::nullopt;
+        }
+        wanted.frequency = schedule::Frequency::Weekly;
+        wanted.day = *day;
+        time = weekly[1];
+    } else if (dailyTime.empty()) {
+        why = "indique «--daily HH:MM» o «--weekly DÍA HH:MM»";
+        return std::nullopt;
+    }
+    const std::optional<std::pair<int, int>> clock = schedule::ParseTimeOfDay(time);
+    if (!clock) {
+        why = "la hora «" + time + "» no es una hora HH:MM entre 00:00 y 23:59";
+        return std::nullopt;
+    }
+    wanted.hour = clock->first;
+    wanted.minute = clock->second;
+    int minutes = 0;
+    for (const char c : randomDelay) {
+        minutes = c >= '0' && c <= '9' && minutes <= schedule::kMaxRandomDelayMinutes
+                      ? minutes * 10 + (c - '0')
+                      : -1;
+        if (minutes < 0) {
+            break;
+        }
+    }
+    if (minutes < 0 || minutes > schedule::kMaxRandomDelayMinutes) {
+        why = "«--random-delay» lleva un número de minutos entre 0 y " +
+              std::to_string(schedule::kMaxRandomDelayMinutes);
+        return std::nullopt;
+    }
+    wanted.randomDelayMinutes = minutes;
+    return wanted;
 }
 
 } // namespace
@@ -115,8 +164,16 @@ int RunCommandLine(Store& store, const std::vector<std::string>& arguments) {
                          "Los nombres de archivo de las aplicaciones en el catálogo")
             ->type_name("ARCHIVO");
     selection->excludes(files);
-    install->add_option("--report", request.reportFile, "Escribe el informe en JSON en ARCHIVO")
-        ->type_name("ARCHIVO");
+    CLI::Option* installReport =
+        install->add_option("--report", request.reportFile, "Escribe el informe en JSON en ARCHIVO")
+            ->type_name("ARCHIVO");
+    std::string installReportFolder;
+    install
+        ->add_option("--report-dir", installReportFolder,
+                     "Escribe el informe en CARPETA con un nombre propio (la hora de inicio) y "
+                     "guarda solo los 30 últimos")
+        ->type_name("CARPETA")
+        ->excludes(installReport);
     install->add_flag("--ignore-unavailable", request.ignoreUnavailable,
                       "Instala las demás aunque el catálogo no ofrezca alguna");
     install->add_flag("--all-users", request.allUsers,
@@ -147,9 +204,17 @@ int RunCommandLine(Store& store, const std::vector<std::string>& arguments) {
     bool all = false;
     upgrade->add_flag("--all", all, "Todas las actualizaciones que Quenvo ofrece")->required();
     UpgradeRequest upgradeRequest;
+    CLI::Option* upgradeReport = upgrade
+                                     ->add_option("--report", upgradeRequest.reportFile,
+                                                  "Escribe el informe en JSON en ARCHIVO")
+                                     ->type_name("ARCHIVO");
+    std::string upgradeReportFolder;
     upgrade
-        ->add_option("--report", upgradeRequest.reportFile, "Escribe el informe en JSON en ARCHIVO")
-        ->type_name("ARCHIVO");
+        ->add_option("--report-dir", upgradeReportFolder,
+                     "Escribe el informe en CARPETA con un nombre propio (la hora de inicio) y "
+                     "guarda solo los 30 últimos")
+        ->type_name("CARPETA")
+        ->excludes(upgradeReport);
     upgrade
         ->add_option("--source", upgradeRequest.source,
                      "Un espejo de los instaladores que se prueba antes que la dirección del "
@@ -233,8 +298,54 @@ int RunCommandLine(Store& store, const std::vector<std::string>& arguments) {
         ->type_name("ENTRADA")
         ->required();
 
-    for (CLI::App* command :
-         {list, install, upgrade, uninstall, exportCommand, download, fleetReport}) {
+    CLI::App* scheduleCommand = app.add_subcommand(
+        "schedule", "Programa la actualización sin atender (upgrade --all) en este equipo");
+    scheduleCommand->require_subcommand(1);
+    CLI::App* scheduleSet = scheduleCommand->add_subcommand(
+        "set", "Programa la actualización, en lugar de la programación anterior");
+    std::string dailyTime;
+    std::vector<std::string> weekly;
+    std::string randomDelay;
+    CLI::Option* dailyOption =
+        scheduleSet->add_option("--daily", dailyTime, "Todos los días a la hora HH:MM")
+            ->type_name("HH:MM");
+    CLI::Option* weeklyOption =
+        scheduleSet
+            ->add_option("--weekly", weekly, "Un día de la semana (mon … sun) a la hora HH:MM")
+            ->type_name("DÍA HH:MM")
+            ->expected(1, 2);
+    dailyOption->excludes(weeklyOption);
+    scheduleSet
+        ->add_option("--random-delay", randomDelay,
+                     "Empieza al azar hasta MINUTOS después de la hora (0 si no se indica)")
+        ->type_name("MINUTOS");
+    CLI::App* scheduleShow =
+        scheduleCommand->add_subcommand("show", "Muestra la programación de este equipo");
+    bool scheduleJson = false;
+    scheduleShow->add_flag("--json", scheduleJson,
+                           "Escribe la programación en JSON («quenvo-schedule») en la salida "
+                           "estándar");
+    CLI::App* scheduleRemove =
+        scheduleCommand->add_subcommand("remove", "Quita la programación de este equipo");
+
+    CLI::App* status = app.add_subcommand(
+        "status", "Cuenta la última ejecución programada y cuándo será la próxima");
+    bool statusJson = false;
+    status->add_flag("--json", statusJson,
+                     "Escribe el estado en JSON («quenvo-status») en la salida estándar");
+    std::string statusReportFolder;
+    status
+        ->add_option("--report-dir", statusReportFolder,
+                     "La carpeta de los informes (la de Quenvo si no se indica)")
+        ->type_name("CARPETA");
+
+    for (CLI::App* command : {scheduleSet, scheduleShow, scheduleRemove}) {
+        command->group("Órdenes");
+        command->set_help_flag("-h,--help", "Muestra esta ayuda y termina");
+    }
+
+    for (CLI::App* command : {list, install, upgrade, uninstall, exportCommand, download,
+                              fleetReport, scheduleCommand, status}) {
         command->group("Órdenes");
         // Made again in the command's own option group, which the program's gave it.
         command->set_help_flag("-h,--help", "Muestra esta ayuda y termina");
@@ -252,10 +363,14 @@ int RunCommandLine(Store& store, const std::vector<std::string>& arguments) {
     } catch (const CLI::ParseError& error) {
         const std::vector<std::string> left = app.remaining();
         if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr &&
-            app.get_subcommands().empty() && !left.empty() && !left.front().starts_with("-")) {
+            scheduleCommand->parsed() && scheduleCommand->get_subcommands().empty()) {
+            sayUsageError("falta la orden de schedule: set, show o remove");
+        } else if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr &&
+                   app.get_subcommands().empty() && !left.empty() &&
+                   !left.front().starts_with("-")) {
             sayUsageError("la orden «" + left.front() +
-                          "» no existe: use list, install, upgrade, uninstall, export, download o "
-                          "fleet-report");
+                          "» no existe: use list, install, upgrade, uninstall, export, "
+                          "download, fleet-report, schedule o status");
         } else {
             sayUsageError(usageErrorText(error));
         }
@@ -286,17 +401,51 @@ int RunCommandLine(Store& store, const std::vector<std::string>& arguments) {
         return FleetReportCommand(fleetRequest);
     }
 
+    if (scheduleCommand->parsed()) {
+        if (scheduleShow->parsed()) {
+            return ScheduleShowCommand(scheduleJson);
+        }
+        if (scheduleRemove->parsed()) {
+            return ScheduleRemoveCommand();
+        }
+        std::string why;
+        const std::optional<schedule::Schedule> wanted =
+            scheduleFromArguments(dailyTime, weekly, randomDelay, why);
+        if (!wanted) {
+            sayUsageError(why);
+            return kExitUsage;
+        }
+        return ScheduleSetCommand(*wanted);
+    }
+    if (status->parsed()) {
+        return StatusCommand(statusJson, statusReportFolder);
+    }
+
     openRunLog();
     if (list->parsed()) {
         return ListCommand(store, json);
     }
     if (install->parsed()) {
         request.installerLimit = std::chrono::seconds(installerTimeout);
-        return InstallCommand(store, request);
+        if (!installReportFolder.empty()) {
+            request.reportFile = ReserveReportIn(installReportFolder);
+        }
+        const int code = InstallCommand(store, request);
+        if (!installReportFolder.empty()) {
+            KeepLastReports(request.reportFile);
+        }
+        return code;
     }
     if (upgrade->parsed()) {
         upgradeRequest.installerLimit = std::chrono::seconds(installerTimeout);
-        return UpgradeCommand(store, upgradeRequest);
+        if (!upgradeReportFolder.empty()) {
+            upgradeRequest.reportFile = ReserveReportIn(upgradeReportFolder);
+        }
+        const int code = UpgradeCommand(store, upgradeRequest);
+        if (!upgradeReportFolder.empty()) {
+            KeepLastReports(upgradeRequest.reportFile);
+        }
+        return code;
     }
     if (uninstall->parsed()) {
         uninstallRequest.installerLimit = std::chrono::seconds(installerTimeout);

@@ -71,6 +71,31 @@ std::string storeDataFolder();
 // its default under the home folder: "~/.local/share" for data, "~/.local/state" for state.
 std::string runLogFolder();
 
+// The folder of the unattended runs' reports, ending with the separator, made with its
+// missing parents when needed; empty when refused. Windows: "reports\" in `storeDataFolder`,
+// checked like it. POSIX systems: "$XDG_STATE_HOME/quenvo/reports/", private (0700) like
+// the log folder, and refused when it is a link, another user's or writable by others.
+std::string reportFolder();
+
+// Makes or checks the folder a run was asked to keep its reports in ("--report-dir"); empty
+// `requested` stands for reportFolder. Reports tell what a privileged run did, and old ones
+// are removed by name, so the folder must be one that nobody else may change. Windows:
+// %variables% in `requested` are expanded first (the Task Scheduler passes them as
+// written); the store's own reports folder is made and checked like the log folder, any
+// other is made with the protected list when missing (its parent must exist) and used only
+// when nobody else may change it. POSIX systems: made private with its missing parents; one
+// that is a link, another user's or writable by group or others is refused.
+PreparedFolder prepareReportFolder(const std::string& requested);
+
+// The folder for the store's systemd units and whether it is the system's: as root
+// "/etc/systemd/system/", else the user's "$XDG_CONFIG_HOME/systemd/user/" (default
+// "~/.config"), ending with '/'; nothing is made. Windows: an empty path.
+struct UnitFolder {
+    std::string path;
+    bool systemWide = false;
+};
+UnitFolder systemdUnitFolder();
+
 // Creates one folder (its parent must exist). True when the folder exists afterwards. A
 // link or junction found in its place is removed, its target untouched, and a real folder
 // made: what is then written into the folder cannot land elsewhere. False when such a link

@@ -148,9 +148,10 @@ CliRun CliProcess::runWith(const std::vector<std::string>& arguments, bool error
         envp.push_back(variable.data());
     }
     envp.push_back(nullptr);
-    const std::string program = sandbox_.path("program/quenvo-cli");
-    std::vector<std::string> argvText = {program};
+    std::vector<std::string> argvText = startedThrough;
+    argvText.push_back(sandbox_.path("program/quenvo-cli"));
     argvText.insert(argvText.end(), arguments.begin(), arguments.end());
+    const std::string program = argvText.front();
     std::vector<char*> argv;
     for (std::string& argument : argvText) {
         argv.push_back(argument.data());

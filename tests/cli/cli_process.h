@@ -27,6 +27,10 @@ class CliProcess {
     // Set or changed for every later run: QUENVO_CATALOG_URL, QUENVO_CA_BUNDLE and the like.
     std::map<std::string, std::string> environment;
 
+    // A program (absolute path) and its arguments that start the console program, which
+    // follows them with its own; empty: started directly.
+    std::vector<std::string> startedThrough;
+
     // A run still going after 100 s is killed: its exit code is then -1.
     CliRun run(const std::vector<std::string>& arguments) const;
     // The same with standard error on a terminal, as a person at a console sees the run; the

@@ -151,6 +151,29 @@ TEST_F(FoldersWin32Test, AFolderOthersMayChangeIsRefusedOrTakenBack) {
     }
 }
 
+TEST_F(FoldersWin32Test, TheReportsFolderIsTheStoresOwnOrOneNobodyElseMayChange) {
+    const platform::PreparedFolder own = platform::prepareReportFolder({});
+    ASSERT_TRUE(own.usable()) << own.error;
+    EXPECT_EQ(own.path, platform::storeDataFolder() + "reports\\");
+    EXPECT_TRUE(onlyOwnersMayChange(own.path.substr(0, own.path.size() - 1)));
+    // As the scheduled task names it: the scheduler passes the variable as written.
+    EXPECT_EQ(platform::prepareReportFolder("%ProgramData%\\Quenvo\\reports").path, own.path);
+    EXPECT_EQ(platform::reportFolder(), own.path);
+
+    // Another folder is made closed, and one that others may change is refused, also by an
+    // elevated run: the caller chose it, and the run does not take it over.
+    const std::string fresh = sandbox.path("informes");
+    const platform::PreparedFolder made = platform::prepareReportFolder(fresh);
+    ASSERT_TRUE(made.usable()) << made.error;
+    EXPECT_EQ(made.path, fresh + "\\");
+    EXPECT_TRUE(onlyOwnersMayChange(fresh));
+    const std::string open = sandbox.path("informes abiertos");
+    plantFolder(open, L"D:P(A;OICI;FA;;;WD)(A;OICI;FA;;;SY)");
+    const platform::PreparedFolder refused = platform::prepareReportFolder(open);
+    EXPECT_FALSE(refused.usable());
+    EXPECT_FALSE(onlyOwnersMayChange(open)) << "the run changed a folder it was only given";
+}
+
 TEST_F(FoldersWin32Test, AFileInPlaceOfAFolderIsRefused) {
     const std::string temporary = sandbox.path("otro");
     sandbox.write("otro\\filesdw_007", "planted");

@@ -243,6 +243,40 @@ std::string runLogFolder() {
     return makeStoreFolder(xdgFolder("XDG_STATE_HOME", ".local/state"), "quenvo/logs");
 }
 
+std::string reportFolder() {
+    return prepareReportFolder({}).path;
+}
+
+PreparedFolder prepareReportFolder(const std::string& requested) {
+    std::string folder = requested;
+    if (folder.empty()) {
+        const std::string base = xdgFolder("XDG_STATE_HOME", ".local/state");
+        if (base.empty()) {
+            return {{}, "no hay una carpeta personal donde guardar los informes"};
+        }
+        folder = withSeparator(base) + "quenvo/reports";
+    }
+    while (folder.size() > 1 && folder.back() == '/') {
+        folder.pop_back();
+    }
+    makePrivateFolders(folder);
+    if (!isPrivateFolderOfOurs(folder)) {
+        return {{},
+                "la carpeta de informes «" + folder +
+                    "» no se usa: no existe, es un enlace, es de otro usuario u otros pueden "
+                    "escribir en ella"};
+    }
+    return {withSeparator(folder), {}};
+}
+
+UnitFolder systemdUnitFolder() {
+    if (geteuid() == 0) {
+        return {"/etc/systemd/system/", true};
+    }
+    const std::string base = xdgFolder("XDG_CONFIG_HOME", ".config");
+    return {base.empty() ? std::string() : withSeparator(base) + "systemd/user/", false};
+}
+
 bool createFolder(const std::string& path) {
     if (mkdir(path.c_str(), 0755) == 0) {
         return true;

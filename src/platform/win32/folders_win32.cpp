@@ -288,6 +288,40 @@ std::string runLogFolder() {
         .path;
 }
 
+std::string reportFolder() {
+    return prepareReportFolder({}).path;
+}
+
+PreparedFolder prepareReportFolder(const std::string& requested) {
+    const PreparedFolder store = storeFolder();
+    const std::wstring ownFolder =
+        store.usable() ? win32::widen(store.path) + L"reports" : std::wstring();
+    std::wstring folder = ownFolder;
+    if (!requested.empty()) {
+        const std::wstring written = win32::widen(requested);
+        const DWORD needed = ExpandEnvironmentStringsW(written.c_str(), nullptr, 0);
+        std::wstring expanded(needed, L'\0');
+        const DWORD length =
+            needed == 0 ? 0 : ExpandEnvironmentStringsW(written.c_str(), expanded.data(), needed);
+        expanded.resize(length > 0 && length <= needed ? length - 1 : 0);
+        folder = withoutFinalSeparators(expanded.empty() ? written : expanded);
+    }
+    if (folder.empty()) {
+        return store.usable() ? PreparedFolder{{}, "no hay una carpeta donde guardar los informes"}
+                              : store;
+    }
+    const bool own =
+        !ownFolder.empty() &&
+        CompareStringOrdinal(folder.c_str(), -1, ownFolder.c_str(), -1, TRUE) == CSTR_EQUAL;
+    // Another folder is the caller's choice: used when it is safe, never taken over.
+    return win32::prepareProtectedFolder(folder, formats::FolderKind::Private,
+                                         own && win32::runIsElevated());
+}
+
+UnitFolder systemdUnitFolder() {
+    return {};
+}
+
 bool createFolder(const std::string& path) {
     const std::wstring folder = withoutFinalSeparators(win32::widen(path));
     if (CreateDirectoryW(folder.c_str(), nullptr) != 0) {

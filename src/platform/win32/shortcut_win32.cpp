@@ -1,5 +1,6 @@
 #include "platform/files.h"
 #include "platform/shortcut.h"
+#include "platform/win32/com_ptr.h"
 #include "platform/win32/wide_text.h"
 
 #include <windows.h>
@@ -12,28 +13,7 @@
 
 namespace quenvo::platform {
 
-namespace {
-
-// Releases a COM interface when the scope ends.
-template <typename Interface> class ComPtr {
-  public:
-    ComPtr() = default;
-    ~ComPtr() {
-        if (pointer_ != nullptr) {
-            pointer_->Release();
-        }
-    }
-    ComPtr(const ComPtr&) = delete;
-    ComPtr& operator=(const ComPtr&) = delete;
-    Interface* operator->() const { return pointer_; }
-    Interface** put() { return &pointer_; }
-    void** putVoid() { return reinterpret_cast<void**>(&pointer_); }
-
-  private:
-    Interface* pointer_ = nullptr;
-};
-
-} // namespace
+using win32::ComPtr;
 
 bool saveShortcut(const std::string& linkPath, const std::string& target,
                   const std::string& arguments, const std::string& workingFolder) {
