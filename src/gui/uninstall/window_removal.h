@@ -9,6 +9,7 @@
 #include "platform/run_lock.h"
 #include "uninstall/removal_target.h"
 
+#include <QString>
 #include <chrono>
 #include <functional>
 
