@@ -11,6 +11,7 @@
 #include "core/settings.h"
 #include "mi_about.h"
 #include "platform/folders.h"
+#include "platform/registry.h"
 #include "platform/wine_prefix.h"
 #include "quenvo_version.h"
 #include "reconciliation.h"
@@ -83,9 +84,9 @@ CatalogueWalkState& CatalogueWalk() {
     return WindowStore().catalogueWalk();
 }
 
-TForm1::TForm1(Store& store, QWidget* parent)
-    : QMainWindow(parent), store_(store), ui_(std::make_unique<Ui::TForm1>()),
-      model_(new CatalogTreeModel(store, this)) {
+TForm1::TForm1(Store& store, QWidget* parent, RemovalOptions removal)
+    : QMainWindow(parent), store_(store), removal_(std::move(removal)),
+      ui_(std::make_unique<Ui::TForm1>()), model_(new CatalogTreeModel(store, this)) {
     EnsureResources();
     ui_->setupUi(this);
     applyDesign();
@@ -187,7 +188,7 @@ void TForm1::FormCreate() {
 
 void TForm1::CreateChildWindows() {
     if (Form_app_instalados == nullptr) {
-        Form_app_instalados = new TForm_app_instalados(store_, this);
+        Form_app_instalados = new TForm_app_instalados(store_, this, removal_);
     }
     if (Form_about == nullptr) {
         Form_about = new TForm_about(this);
@@ -361,6 +362,7 @@ void TForm1::connectCommands() {
     connect(ui_->MenuItem7, &QAction::triggered, this, &TForm1::MenuItem7Click);
     connect(ui_->MenuItem11, &QAction::triggered, this, &TForm1::MenuItem11Click);
     connect(ui_->MenuItem12, &QAction::triggered, this, &TForm1::MenuItem12Click);
+    connect(ui_->MenuItem13, &QAction::triggered, this, &TForm1::MenuItem13Click);
 }
 
 void TForm1::makePopupMenu() {
@@ -377,6 +379,9 @@ void TForm1::makePopupMenu() {
         item->setObjectName(QStringLiteral("MenuItem%1").arg(number++));
         connect(item, &QAction::triggered, this, handler);
     }
+    QAction* uninstall = popupMenu1_->addAction(QStringLiteral("Desinstalar"));
+    uninstall->setObjectName(QStringLiteral("MenuItem14"));
+    connect(uninstall, &QAction::triggered, this, &TForm1::MenuItem14Click);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -586,6 +591,9 @@ void TForm1::VSTContextMenu(const QPoint& position) {
     items[0]->setEnabled(choices.skipVersion);
     items[1]->setEnabled(choices.hold);
     items[2]->setEnabled(choices.resume);
+    // The state as last read: a right click reads no file.
+    items[3]->setVisible(OffersRemoval(node->Entry, store_.state()));
+    items[3]->setEnabled(!RemovalRunning());
     popupMenu1_->popup(tree->viewport()->mapToGlobal(position));
 }
 
@@ -605,6 +613,27 @@ void TForm1::MenuItem9Click() {
 
 void TForm1::MenuItem10Click() {
     chooseForPopupApplication(UpdateChoice::Resume);
+}
+
+void TForm1::MenuItem13Click() {
+    BitBtn1Click();
+}
+
+void TForm1::MenuItem14Click() {
+    const CatalogNode* node = CatalogTreeModel::nodeOf(popupApplication_);
+    if (node == nullptr) {
+        return;
+    }
+    RemovalTarget target;
+    try {
+        const std::unique_ptr<platform::RegistryReader> registry = platform::createRegistryReader();
+        target =
+            ApplicationRemoval(node->Entry, store_.readState(), ScanAllUninstallEntries(*registry));
+    } catch (const std::exception& error) {
+        ShowErrorBox(this, error);
+        return;
+    }
+    AskAndRemove(this, store_, target, removal_);
 }
 
 void TForm1::Image2Click() {

@@ -7,6 +7,7 @@
 #include "core/catalogue/catalogue_loader.h"
 #include "core/inventory/update_offers.h"
 #include "core/store/store.h"
+#include "uninstall/window_removal.h"
 
 #include <QMainWindow>
 #include <QPersistentModelIndex>
@@ -54,8 +55,9 @@ CatalogueWalkState& CatalogueWalk();
 class TForm1 : public QMainWindow {
     Q_OBJECT
   public:
-    // The window of `store`, which outlives it.
-    explicit TForm1(Store& store, QWidget* parent = nullptr);
+    // The window of `store`, which outlives it; `removal` is what its removals (and those of
+    // the installed-programs window it makes) do to the machine.
+    explicit TForm1(Store& store, QWidget* parent = nullptr, RemovalOptions removal = {});
     ~TForm1() override;
 
     Store& store() { return store_; }
@@ -107,15 +109,20 @@ class TForm1 : public QMainWindow {
     // "Abrir seleccion…": reads a selection file and ticks exactly its applications (and
     // shows them); what it names that the catalogue does not offer is told in an error box.
     void MenuItem12Click();
+    // "Programas instalados…": shows the installed-programs window.
+    void MenuItem13Click();
 
     // The catalogue's pop-up menu, for one application: "Omitir esta version" (MenuItem8),
     // "No buscar actualizaciones" (MenuItem9), "Volver a buscar actualizaciones"
-    // (MenuItem10), each enabled when it makes a difference.
+    // (MenuItem10), each enabled when it makes a difference; "Desinstalar" (MenuItem14),
+    // shown for an installed application.
     QMenu* PopupMenu1() const { return popupMenu1_; }
     void VSTContextMenu(const QPoint& position);
     void MenuItem8Click();
     void MenuItem9Click();
     void MenuItem10Click();
+    // "Desinstalar": asks whether to remove the pop-up menu's application, and removes it.
+    void MenuItem14Click();
     void Image2Click();
     void BCButton1Click();
 
@@ -142,6 +149,7 @@ class TForm1 : public QMainWindow {
     void chooseForPopupApplication(UpdateChoice choice);
 
     Store& store_;
+    RemovalOptions removal_;
     std::unique_ptr<Ui::TForm1> ui_;
     CatalogTreeModel* model_;
     bool firstActivation_ = true;

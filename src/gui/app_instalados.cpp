@@ -38,8 +38,9 @@ void ScanInventory(Store& store) {
     store.scanInventory(*registry, byName);
 }
 
-TForm_app_instalados::TForm_app_instalados(Store& store, QWidget* owner)
-    : QWidget(owner), store_(store), ui_(std::make_unique<Ui::TForm_app_instalados>()) {
+TForm_app_instalados::TForm_app_instalados(Store& store, QWidget* owner, RemovalOptions removal)
+    : QWidget(owner), store_(store), ui_(std::make_unique<Ui::TForm_app_instalados>()),
+      removal_(std::move(removal)) {
     // An owned window is still a window of its own, not a child widget.
     setWindowFlag(Qt::Window);
     ui_->setupUi(this);
@@ -51,6 +52,7 @@ TForm_app_instalados::TForm_app_instalados(Store& store, QWidget* owner)
         move(screen->availableGeometry().center() - rect().center());
     }
     connect(ui_->BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connect(ui_->BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
     try {
         FormCreate();
     } catch (const std::exception& error) {
@@ -129,6 +131,33 @@ void TForm_app_instalados::BitBtn1Click() {
             return;
         }
     }
+}
+
+void TForm_app_instalados::BitBtn2Click() {
+    const QTreeWidgetItem* item = ui_->lwInst->currentItem();
+    if (item == nullptr) {
+        return;
+    }
+    const TInstalledProgram row{
+        item->text(kName).toStdString(), item->text(kPublisher).toStdString(),
+        item->text(kVersion).toStdString(), item->text(kInstallDate).toStdString(),
+        item->text(kPath).toStdString()};
+    std::optional<RemovalTarget> target;
+    try {
+        // Read afresh: the entry's commands are not in the list, and it may have changed.
+        const std::unique_ptr<platform::RegistryReader> registry = platform::createRegistryReader();
+        target = ProgramRemoval(row, ScanAllUninstallEntries(*registry));
+    } catch (const std::exception& error) {
+        ShowErrorBox(this, error);
+        return;
+    }
+    if (!target) {
+        // Gone since the list was read: the list shows what is there now.
+        RemovalTarget gone;
+        gone.name = row.Name;
+        target = gone;
+    }
+    AskAndRemove(this, store_, *target, removal_);
 }
 
 } // namespace quenvo

@@ -5,6 +5,7 @@
 
 #include "core/inventory/installed_program.h"
 #include "core/store/store.h"
+#include "uninstall/window_removal.h"
 
 #include <QWidget>
 #include <memory>
@@ -27,7 +28,9 @@ class TForm_app_instalados : public QWidget {
     // Builds the store's inventory from the registry and shows it. An error of the build is
     // shown in the standard error box; the window is made all the same with the rows read
     // before it.
-    explicit TForm_app_instalados(Store& store, QWidget* owner = nullptr);
+    // `removal` is what "Desinstalar" does to the machine.
+    explicit TForm_app_instalados(Store& store, QWidget* owner = nullptr,
+                                  RemovalOptions removal = {});
     ~TForm_app_instalados() override;
 
     // Reads the registry again into the store's inventory and shows it. Raises the error of
@@ -35,6 +38,7 @@ class TForm_app_instalados : public QWidget {
     void RefreshInventory();
 
     Ui::TForm_app_instalados& ui() { return *ui_; }
+    Store& store() { return store_; }
 
     // The rows of lwInst, in list order.
     int rowCount() const;
@@ -44,6 +48,9 @@ class TForm_app_instalados : public QWidget {
     // "Buscar": the first row whose name holds the search text (ASCII letters compared
     // without case) is told in five message boxes.
     void BitBtn1Click();
+    // "Desinstalar": asks whether to remove the selected program, and removes it (see
+    // AskAndRemove); the list follows.
+    void BitBtn2Click();
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -54,6 +61,7 @@ class TForm_app_instalados : public QWidget {
 
     Store& store_;
     std::unique_ptr<Ui::TForm_app_instalados> ui_;
+    RemovalOptions removal_;
 };
 
 } // namespace quenvo

@@ -215,7 +215,8 @@ TEST_F(UpdatesTest, TheInstalledVersionShowsAndNewerCatalogueVersionsAreMarked) 
     }
     EXPECT_EQ(archivo, (std::vector<QString>{"Seleccionar actualizaciones (3)",
                                              QStringLiteral("Guardar seleccion…"),
-                                             QStringLiteral("Abrir seleccion…"), "Cerrar"}));
+                                             QStringLiteral("Abrir seleccion…"),
+                                             QStringLiteral("Programas instalados…"), "Cerrar"}));
 }
 
 TEST_F(UpdatesTest, TheCommandTicksExactlyTheShownUpdates) {
@@ -264,14 +265,14 @@ TEST_F(UpdatesTest, SkipAndHoldFromThePopUpMenuAreKeptAcrossRuns) {
         items.push_back(item->text());
     }
     EXPECT_EQ(items, (std::vector<QString>{"Omitir esta version", "No buscar actualizaciones",
-                                           "Volver a buscar actualizaciones"}));
-    EXPECT_EQ(enabledItems(menu), (std::vector<bool>{true, true, false}));
+                                           "Volver a buscar actualizaciones", "Desinstalar"}));
+    EXPECT_EQ(enabledItems(menu), (std::vector<bool>{true, true, false, true}));
     menu->hide();
     // Categories have no menu; an application without an update cannot skip one.
     EXPECT_EQ(openMenuOn(category(1)), nullptr);
     menu = openMenuOn(compresor());
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(enabledItems(menu), (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(enabledItems(menu), (std::vector<bool>{false, true, false, true}));
     menu->hide();
 
     choose(editor(), "MenuItem8");
@@ -289,11 +290,11 @@ TEST_F(UpdatesTest, SkipAndHoldFromThePopUpMenuAreKeptAcrossRuns) {
 
     menu = openMenuOn(editor());
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(enabledItems(menu), (std::vector<bool>{false, true, true}));
+    EXPECT_EQ(enabledItems(menu), (std::vector<bool>{false, true, true, true}));
     menu->hide();
     menu = openMenuOn(navegante());
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(enabledItems(menu), (std::vector<bool>{false, false, true}));
+    EXPECT_EQ(enabledItems(menu), (std::vector<bool>{false, false, true, true}));
     menu->hide();
 
     const std::string state = sandbox.read("data/state.json");

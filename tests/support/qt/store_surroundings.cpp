@@ -54,8 +54,8 @@ Store& StoreSurroundings::store() {
     return stores_.empty() ? newStore() : *stores_.back();
 }
 
-void StartStore(Store& store) {
-    Form1 = new TForm1(store);
+void StartStore(Store& store, RemovalOptions removal) {
+    Form1 = new TForm1(store, nullptr, std::move(removal));
     Form1->show();
     QTest::qWait(50);
     QTRY_VERIFY_WITH_TIMEOUT(!FirstActivation(), 3000);

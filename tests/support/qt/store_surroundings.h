@@ -6,6 +6,7 @@
 
 #include "core/store/store.h"
 #include "support/sandbox.h"
+#include "uninstall/window_removal.h"
 
 #include <memory>
 #include <string>
@@ -48,6 +49,7 @@ std::unique_ptr<Store> MakeSandboxStore(const Sandbox& sandbox);
 
 // Makes the main window over `store` as the process start does, shows it and waits until its
 // first activation has loaded the catalogue.
-void StartStore(Store& store);
+// `removal` is what its removals do to the machine.
+void StartStore(Store& store, RemovalOptions removal = {});
 
 } // namespace quenvo::test
