@@ -49,12 +49,32 @@ class WinePrefixRegistryReader final : public RegistryReader {
         return value->Text;
     }
 
+    std::optional<std::uint32_t> readDword(std::string_view valueName) override {
+        const formats::WineRegistry::Value* value = findValue(valueName);
+        if (value == nullptr || value->Type != formats::WineRegistry::kTypeDword) {
+            return std::nullopt;
+        }
+        return value->Dword;
+    }
+
+    std::optional<std::vector<std::string>> readMultiString(std::string_view valueName) override {
+        const formats::WineRegistry::Value* value = findValue(valueName);
+        if (value == nullptr || value->Type != formats::WineRegistry::kTypeMultiText) {
+            return std::nullopt;
+        }
+        return value->Texts;
+    }
+
     void closeKey() override {
         open_ = nullptr;
         key_ = formats::WineRegistry::kNoKey;
     }
 
   private:
+    const formats::WineRegistry::Value* findValue(std::string_view valueName) const {
+        return open_ != nullptr ? open_->findValue(key_, valueName) : nullptr;
+    }
+
     const formats::WineRegistry& hiveOfRoot() {
         std::optional<formats::WineRegistry>& hive =
             root_ == RegistryRoot::LocalMachine ? machine_ : user_;
