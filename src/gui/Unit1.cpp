@@ -8,6 +8,7 @@
 #include "core/catalogue/check_tracking.h"
 #include "core/catalogue/selection_file.h"
 #include "core/catalogue/selection_summary.h"
+#include "core/policy/policy_catalogue.h"
 #include "core/settings.h"
 #include "mi_about.h"
 #include "platform/folders.h"
@@ -363,6 +364,21 @@ void TForm1::connectCommands() {
     connect(ui_->MenuItem12, &QAction::triggered, this, &TForm1::MenuItem12Click);
 }
 
+void TForm1::showSkipPolicy() {
+    // The organisation decides whether versions may be skipped or held: the menu says so.
+    const bool managed = !store_.policy().skipVersionAllowed();
+    popupMenu1_->setToolTipsVisible(managed);
+    for (QAction* item : popupMenu1_->actions()) {
+        if (managed) {
+            item->setEnabled(false);
+        }
+        item->setToolTip(
+            managed ? QString::fromUtf8(kManagedByOrganisation.data(),
+                                        static_cast<qsizetype>(kManagedByOrganisation.size()))
+                    : item->text());
+    }
+}
+
 void TForm1::makePopupMenu() {
     popupMenu1_ = new QMenu(this);
     popupMenu1_->setObjectName(QStringLiteral("PopupMenu1"));
@@ -377,6 +393,7 @@ void TForm1::makePopupMenu() {
         item->setObjectName(QStringLiteral("MenuItem%1").arg(number++));
         connect(item, &QAction::triggered, this, handler);
     }
+    showSkipPolicy();
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -402,13 +419,18 @@ void TForm1::UpdateSelectionSummary() {
 
 void TForm1::CheckAll() {
     ::quenvo::CheckAll(catalogue());
+    UncheckExcluded(catalogue(), store_.policy());
 }
 
 void TForm1::UncheckAll() {
     ::quenvo::UncheckAll(catalogue());
 }
 
-void TForm1::VSTChecking(CatalogNode&, CheckState, bool&) {}
+void TForm1::VSTChecking(CatalogNode& node, CheckState, bool& allowed) {
+    if (IsExcludedApplication(node, store_.policy())) {
+        allowed = false;
+    }
+}
 
 void TForm1::VSTChecked(CatalogNode&) {
     if (summaryDeferred_) {
@@ -433,6 +455,8 @@ void TForm1::VSTToggleCheck(const QModelIndex& index) {
     summaryDeferred_ = true;
     summaryPending_ = false;
     ToggleCheck(catalogue(), *node, events);
+    // A category ticked as a whole leaves what the policy excludes unticked.
+    UncheckExcluded(catalogue(), store_.policy());
     summaryDeferred_ = false;
     if (summaryPending_) {
         summaryPending_ = false;
@@ -586,6 +610,7 @@ void TForm1::VSTContextMenu(const QPoint& position) {
     items[0]->setEnabled(choices.skipVersion);
     items[1]->setEnabled(choices.hold);
     items[2]->setEnabled(choices.resume);
+    showSkipPolicy();
     popupMenu1_->popup(tree->viewport()->mapToGlobal(position));
 }
 

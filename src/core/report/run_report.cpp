@@ -132,6 +132,8 @@ std::string OutcomeName(Outcome outcome) {
         return "downloaded";
     case Outcome::WouldInstall:
         return "would-install";
+    case Outcome::Excluded:
+        return "excluded";
     }
     return "skipped";
 }
@@ -160,6 +162,9 @@ std::string RunReportJson(const RunReport& run) {
     out += ",\n";
     appendMember(out, kIndent, "lastGoodCatalogue");
     appendBool(out, run.lastGoodCatalogue);
+    out += ",\n";
+    appendMember(out, kIndent, "restartPendingBefore");
+    appendBool(out, run.restartPendingBefore);
     out += ",\n";
     appendMember(out, kIndent, "message");
     AppendJsonString(out, run.message);

@@ -17,7 +17,8 @@ inline constexpr int kRunReportFormatVersion = 1;
 
 // Downloaded: the file is in a mirror, verified (the mirror command installs nothing).
 // WouldInstall: a dry run would install it (nothing was downloaded or started).
-enum class Outcome { Installed, Failed, UpToDate, Skipped, Downloaded, WouldInstall };
+// Excluded: the administrator's policy keeps it from being installed or updated.
+enum class Outcome { Installed, Failed, UpToDate, Skipped, Downloaded, WouldInstall, Excluded };
 
 struct ApplicationReport {
     std::string name;
@@ -60,6 +61,8 @@ struct RunReport {
     std::string message;
     // Nothing was downloaded, started or changed: the outcomes say what a run would do.
     bool dryRun = false;
+    // The machine waited for a restart when the run began.
+    bool restartPendingBefore = false;
     std::vector<ApplicationReport> applications;
 };
 
@@ -75,7 +78,7 @@ std::string OutcomeName(Outcome outcome);
 
 // The report as JSON: {"format": "quenvo-report", "version": 1, "machine", "time",
 // "storeVersion", "prefix" (where there is one), "command", "dryRun", "outcome",
-// "exitCode", "lastGoodCatalogue", "message", "applications": [...]}.
+// "exitCode", "lastGoodCatalogue", "restartPendingBefore", "message", "applications": [...]}.
 std::string RunReportJson(const RunReport& run);
 
 } // namespace quenvo::report
