@@ -5,6 +5,7 @@
 #include "common/application_identity.h"
 #include "common/application_lifetime.h"
 #include "common/run_log_host.h"
+#include "core/policy/policy_reader.h"
 #include "core/store/store.h"
 #include "reconciliation.h"
 
@@ -17,7 +18,10 @@ int main(int argc, char* argv[]) {
     quenvo::SetApplicationIdentity();
     quenvo::OpenRunLog();
 
-    quenvo::Store store(quenvo::MachineStorePlace(), quenvo::WarnAboutStoreState);
+    // The administrator's policy, read once; the store carries it to the windows.
+    const quenvo::Policy policy = quenvo::ReadMachinePolicy();
+    quenvo::LogPolicy(policy);
+    quenvo::Store store(quenvo::MachineStorePlace(policy), quenvo::WarnAboutStoreState, policy);
     quenvo::Form1 = new quenvo::TForm1(store);
     quenvo::Form2 = new quenvo::TForm2(store);
     quenvo::Form1->show();

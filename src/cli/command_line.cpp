@@ -7,6 +7,7 @@
 #include "cli/report_folder_option.h"
 #include "cli/schedule_commands.h"
 #include "core/log/run_log.h"
+#include "core/policy/policy_reader.h"
 #include "platform/folders.h"
 #include "quenvo_version.h"
 
@@ -145,7 +146,9 @@ int RunCommandLine(Store& store, const std::vector<std::string>& arguments) {
     app.require_subcommand(1);
     app.footer("Códigos de salida: 0 hecho; 3010 hecho, falta reiniciar; 1 fallaron aplicaciones "
                "o la ejecución no pudo seguir; 2 uso o selección incorrectos; 3 sin catálogo; "
-               "1618 otra ejecución en curso.");
+               "1618 otra ejecución en curso; " +
+               std::to_string(kExitRestartPending) +
+               " el equipo espera un reinicio y la directiva de la organización manda parar.");
 
     CLI::App* list = app.add_subcommand("list", "Lista las aplicaciones del catálogo y su estado");
     bool json = false;
@@ -422,6 +425,7 @@ int RunCommandLine(Store& store, const std::vector<std::string>& arguments) {
     }
 
     openRunLog();
+    LogPolicy(store.policy());
     if (list->parsed()) {
         return ListCommand(store, json);
     }

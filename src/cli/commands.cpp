@@ -15,7 +15,11 @@
 #include "core/install/install_plan.h"
 #include "core/inventory/application_list.h"
 #include "core/inventory/update_offers.h"
+#include "core/log/run_log.h"
+#include "core/policy/policy_choices.h"
+#include "core/restart/pending_restart.h"
 #include "core/settings.h"
+#include "platform/boot_time.h"
 #include "platform/console.h"
 #include "platform/folders.h"
 #include "platform/registry.h"
@@ -122,8 +126,9 @@ std::vector<ApplicationReport> install(Store& store, const std::vector<CatalogNo
     PipelineOptions options;
     options.progressLines = platform::isTerminal(platform::StandardStream::Error);
     options.allUsers = allUsers;
-    options.source = source;
-    options.installerLimit = installerLimit;
+    // The policy's source and limit win over the command line's.
+    options.source = ChosenInstallerSource(store.policy(), source);
+    options.installerLimit = ChosenInstallerLimit(store.policy(), installerLimit);
     return RunPipelined(store, entriesOf(applications), options);
 }
 
@@ -169,6 +174,9 @@ void sayOutcome(const ApplicationReport& application) {
     case Outcome::WouldUninstall:
         Say(application.name + ": se desinstalaría" + detail);
         break;
+    case Outcome::Excluded:
+        Say(application.name + ": excluida" + detail);
+        break;
     }
 }
 
@@ -209,13 +217,14 @@ int finishRun(RunReport run, const std::string& reportFile) {
 
 // A run that stops before its applications still leaves its report, whatever the reason:
 // a deployment tool reads why from it.
-int stopRun(const std::string& command, bool dryRun, const std::string& reportFile,
-            const Stop& stop) {
+int stopRun(const std::string& command, bool dryRun, bool restartPending,
+            const std::string& reportFile, const Stop& stop) {
     sayLines(stop.message);
     RunReport run;
     run.origin = CurrentRunOrigin();
     run.command = command;
     run.dryRun = dryRun;
+    run.restartPendingBefore = restartPending;
     run.stoppedWith = stop.exitCode;
     run.message = stop.message;
     writeReport(run, reportFile);
@@ -316,11 +325,32 @@ int ListCommand(Store& store, bool json) {
 
 namespace {
 
+// Whether the machine waits for a restart, said and logged when it does; the stop when the
+// policy says that a run installs nothing then. Quenvo never restarts the machine itself.
+std::optional<Stop> restartStop(Store& store, bool& restartPending) {
+    const std::unique_ptr<platform::RegistryReader> registry = platform::createRegistryReader();
+    const PendingRestart restart = store.pendingRestart(*registry, platform::machineBootTime());
+    restartPending = restart.pending();
+    if (!restartPending) {
+        return std::nullopt;
+    }
+    const std::string why = "El equipo espera un reinicio: " + PendingRestartText(restart) + ".";
+    LogLine(why);
+    if (!store.policy().stopsWhileRestartPending()) {
+        Say(why);
+        return std::nullopt;
+    }
+    return Stop{kExitRestartPending,
+                why + "\nLa directiva de la organización (RebootPendingAction=stop) manda no "
+                      "instalar nada hasta que se reinicie el equipo."};
+}
+
 // What an installing command does before its applications: the prefix checked, the run lock
-// taken (a dry run changes nothing, so it leaves the machine to any run that holds it) and
-// the catalogue opened. The stop when one of them fails.
+// taken (a dry run changes nothing, so it leaves the machine to any run that holds it), the
+// restart the machine may wait for looked at, and the catalogue opened. The stop when one of
+// them fails.
 std::optional<Stop> beginRun(Store& store, bool dryRun, std::unique_ptr<platform::RunLock>& lock,
-                             bool& lastGood) {
+                             bool& lastGood, bool& restartPending) {
     if (std::optional<Stop> why = prefixStop()) {
         return why;
     }
@@ -331,14 +361,25 @@ std::optional<Stop> beginRun(Store& store, bool dryRun, std::unique_ptr<platform
             return busy;
         }
     }
+    if (std::optional<Stop> why = restartStop(store, restartPending)) {
+        return why;
+    }
     return openStore(store, lastGood);
+}
+
+// The report of an application that the policy keeps from being installed or updated.
+ApplicationReport excludedReport(const TCatalogEntry& entry) {
+    return entryReport(entry, Outcome::Excluded,
+                       "La directiva de la organización excluye esta aplicación "
+                       "(ExcludedApplications).");
 }
 
 } // namespace
 
 int InstallCommand(Store& store, const InstallRequest& request) {
-    const auto stop = [&request](const Stop& why) {
-        return stopRun("install", request.dryRun, request.reportFile, why);
+    bool restartPending = false;
+    const auto stop = [&request, &restartPending](const Stop& why) {
+        return stopRun("install", request.dryRun, restartPending, request.reportFile, why);
     };
     std::vector<SelectionEntry> entries;
     if (const std::optional<Stop> why = readEntries(request, entries)) {
@@ -346,7 +387,8 @@ int InstallCommand(Store& store, const InstallRequest& request) {
     }
     std::unique_ptr<platform::RunLock> lock;
     bool lastGood = false;
-    if (const std::optional<Stop> why = beginRun(store, request.dryRun, lock, lastGood)) {
+    if (const std::optional<Stop> why =
+            beginRun(store, request.dryRun, lock, lastGood, restartPending)) {
         return stop(*why);
     }
     Stop unresolved;
@@ -359,12 +401,22 @@ int InstallCommand(Store& store, const InstallRequest& request) {
 
     // What is there at the catalogue's version already is left alone unless --force says
     // otherwise: a deployment that runs again changes only what is missing.
+    // What the policy excludes is never installed, forced or not.
+    std::vector<CatalogNode*> allowed;
+    std::vector<ApplicationReport> excluded;
+    for (CatalogNode* node : resolution->applications) {
+        if (store.policy().excludes(node->Entry.ExeName)) {
+            excluded.push_back(excludedReport(node->Entry));
+        } else {
+            allowed.push_back(node);
+        }
+    }
     std::vector<CatalogNode*> current;
     std::vector<CatalogNode*> missing;
     if (request.force) {
-        missing = resolution->applications;
+        missing = allowed;
     } else {
-        splitCurrent(resolution->applications, store.readState(), current, missing);
+        splitCurrent(allowed, store.readState(), current, missing);
     }
     // Reported now: the reconciliation after the run loads the catalogue again, and the
     // nodes go with the old tree.
@@ -378,6 +430,7 @@ int InstallCommand(Store& store, const InstallRequest& request) {
     run.command = "install";
     run.dryRun = request.dryRun;
     run.lastGoodCatalogue = lastGood;
+    run.restartPendingBefore = restartPending;
     if (request.dryRun) {
         for (const CatalogNode* node : missing) {
             run.applications.push_back(entryReport(node->Entry, Outcome::WouldInstall, ""));
@@ -388,6 +441,7 @@ int InstallCommand(Store& store, const InstallRequest& request) {
         Reconcile(store, run.applications);
     }
     run.applications.insert(run.applications.end(), upToDate.begin(), upToDate.end());
+    run.applications.insert(run.applications.end(), excluded.begin(), excluded.end());
     for (const SelectionEntry& unknown : resolution->unknown) {
         ApplicationReport skipped;
         skipped.name = unknown.name.empty() ? unknown.file : unknown.name;
@@ -400,15 +454,18 @@ int InstallCommand(Store& store, const InstallRequest& request) {
 }
 
 int UpgradeCommand(Store& store, const UpgradeRequest& request) {
-    const auto stop = [&request](const Stop& why) {
-        return stopRun("upgrade", request.dryRun, request.reportFile, why);
+    bool restartPending = false;
+    const auto stop = [&request, &restartPending](const Stop& why) {
+        return stopRun("upgrade", request.dryRun, restartPending, request.reportFile, why);
     };
     std::unique_ptr<platform::RunLock> lock;
     bool lastGood = false;
-    if (const std::optional<Stop> why = beginRun(store, request.dryRun, lock, lastGood)) {
+    if (const std::optional<Stop> why =
+            beginRun(store, request.dryRun, lock, lastGood, restartPending)) {
         return stop(*why);
     }
-    const StoreState state = store.readState();
+    // The users' skip and hold choices count only where the policy allows them.
+    const StoreState state = store.offerState(store.readState());
     // Every installed application has its line in the report, in the catalogue's order;
     // those with an update are filled in by the run.
     std::vector<ApplicationReport> rows;
@@ -418,6 +475,10 @@ int UpgradeCommand(Store& store, const UpgradeRequest& request) {
         const std::optional<UpdateOffer> offer = AssessUpdate(node->Entry, state);
         if (!offer) {
             rows.push_back(entryReport(node->Entry, Outcome::UpToDate, ""));
+            runIndex.emplace_back();
+        } else if (offer->status == UpdateStatus::Available &&
+                   store.policy().excludes(node->Entry.ExeName)) {
+            rows.push_back(excludedReport(node->Entry));
             runIndex.emplace_back();
         } else if (offer->status == UpdateStatus::Available) {
             rows.push_back(entryReport(
@@ -453,6 +514,7 @@ int UpgradeCommand(Store& store, const UpgradeRequest& request) {
     run.command = "upgrade";
     run.dryRun = request.dryRun;
     run.lastGoodCatalogue = lastGood;
+    run.restartPendingBefore = restartPending;
     run.applications = std::move(rows);
     return finishRun(run, request.reportFile);
 }
@@ -596,7 +658,7 @@ bool copyCatalogueFiles(const Store& store, const std::string& folder, std::stri
 
 int DownloadCommand(Store& store, const InstallRequest& request) {
     const auto stop = [&request](const Stop& why) {
-        return stopRun("download", false, request.reportFile, why);
+        return stopRun("download", false, false, request.reportFile, why);
     };
     std::vector<SelectionEntry> entries;
     if (const std::optional<Stop> why = readEntries(request, entries)) {

@@ -6,6 +6,7 @@
 #include "cli/exit_codes.h"
 #include "cli/output.h"
 #include "core/common/failure_text.h"
+#include "core/policy/policy_reader.h"
 #include "core/store/store.h"
 #include "platform/console.h"
 #include "platform/failure_exit.h"
@@ -14,8 +15,10 @@ int main(int argc, char* argv[]) {
     // ASCII only: the handler writes bytes, without the console's conversion.
     quenvo::platform::exitOnUncaughtFailure(quenvo::cli::kExitFailed,
                                             "quenvo-cli: error inesperado; la orden se detuvo");
+    // The administrator's policy, read once for the run; the store carries it to the commands.
+    const quenvo::Policy policy = quenvo::ReadMachinePolicy();
     // The program's one store: its commands are its clients.
-    quenvo::Store store(quenvo::MachineStorePlace(), quenvo::cli::Say);
+    quenvo::Store store(quenvo::MachineStorePlace(policy), quenvo::cli::Say, policy);
     return quenvo::RunCatchingAll(
         [&] {
             return quenvo::cli::RunCommandLine(store,

@@ -7,6 +7,8 @@
 #include "core/jobs/install_job.h"
 #include "platform/registry.h"
 
+#include <chrono>
+
 namespace quenvo::cli {
 
 namespace {
@@ -58,6 +60,12 @@ bool OpenStore(Store& store) {
 }
 
 void Reconcile(Store& store, const std::vector<report::ApplicationReport>& results) {
+    // Kept so that a later run knows the machine waits for a restart until it starts again.
+    for (const report::ApplicationReport& result : results) {
+        if (result.restartNeeded) {
+            store.recordRestartRequest(result.file, std::chrono::system_clock::now());
+        }
+    }
     std::vector<RunInstallation> installed;
     for (const report::ApplicationReport& result : results) {
         if (result.outcome == report::Outcome::Installed) {

@@ -8,6 +8,7 @@
 #include "core/catalogue/check_tracking.h"
 #include "core/catalogue/selection_file.h"
 #include "core/catalogue/selection_summary.h"
+#include "core/policy/policy_catalogue.h"
 #include "core/settings.h"
 #include "mi_about.h"
 #include "platform/folders.h"
@@ -365,6 +366,23 @@ void TForm1::connectCommands() {
     connect(ui_->MenuItem13, &QAction::triggered, this, &TForm1::MenuItem13Click);
 }
 
+void TForm1::showSkipPolicy() {
+    // The organisation decides whether versions may be skipped or held: the menu says so.
+    const bool managed = !store_.policy().skipVersionAllowed();
+    popupMenu1_->setToolTipsVisible(managed);
+    // The first three items are the skip and hold choices; removal is not the policy's.
+    const QList<QAction*> items = popupMenu1_->actions().mid(0, 3);
+    for (QAction* item : items) {
+        if (managed) {
+            item->setEnabled(false);
+        }
+        item->setToolTip(
+            managed ? QString::fromUtf8(kManagedByOrganisation.data(),
+                                        static_cast<qsizetype>(kManagedByOrganisation.size()))
+                    : item->text());
+    }
+}
+
 void TForm1::makePopupMenu() {
     popupMenu1_ = new QMenu(this);
     popupMenu1_->setObjectName(QStringLiteral("PopupMenu1"));
@@ -382,6 +400,7 @@ void TForm1::makePopupMenu() {
     QAction* uninstall = popupMenu1_->addAction(QStringLiteral("Desinstalar"));
     uninstall->setObjectName(QStringLiteral("MenuItem14"));
     connect(uninstall, &QAction::triggered, this, &TForm1::MenuItem14Click);
+    showSkipPolicy();
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -407,13 +426,18 @@ void TForm1::UpdateSelectionSummary() {
 
 void TForm1::CheckAll() {
     ::quenvo::CheckAll(catalogue());
+    UncheckExcluded(catalogue(), store_.policy());
 }
 
 void TForm1::UncheckAll() {
     ::quenvo::UncheckAll(catalogue());
 }
 
-void TForm1::VSTChecking(CatalogNode&, CheckState, bool&) {}
+void TForm1::VSTChecking(CatalogNode& node, CheckState, bool& allowed) {
+    if (IsExcludedApplication(node, store_.policy())) {
+        allowed = false;
+    }
+}
 
 void TForm1::VSTChecked(CatalogNode&) {
     if (summaryDeferred_) {
@@ -438,6 +462,8 @@ void TForm1::VSTToggleCheck(const QModelIndex& index) {
     summaryDeferred_ = true;
     summaryPending_ = false;
     ToggleCheck(catalogue(), *node, events);
+    // A category ticked as a whole leaves what the policy excludes unticked.
+    UncheckExcluded(catalogue(), store_.policy());
     summaryDeferred_ = false;
     if (summaryPending_) {
         summaryPending_ = false;
@@ -594,6 +620,7 @@ void TForm1::VSTContextMenu(const QPoint& position) {
     // The state as last read: a right click reads no file.
     items[3]->setVisible(OffersRemoval(node->Entry, store_.state()));
     items[3]->setEnabled(!RemovalRunning());
+    showSkipPolicy();
     popupMenu1_->popup(tree->viewport()->mapToGlobal(position));
 }
 

@@ -144,6 +144,9 @@ class TForm1 : public QMainWindow {
     void layoutAnchoredControls();
     void setSummaryText(const QString& text);
     void makePopupMenu();
+    // Disables the pop-up menu's update choices, with the reason as their tooltip, where
+    // the policy does not allow skipping or holding.
+    void showSkipPolicy();
     // The caption of "Seleccionar actualizaciones" carries the number it would tick.
     void showUpdateCount();
     void chooseForPopupApplication(UpdateChoice choice);

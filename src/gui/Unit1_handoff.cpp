@@ -3,6 +3,7 @@
 #include "Unit2.h"
 #include "common/error_box.h"
 #include "core/catalogue/selection_summary.h"
+#include "core/policy/policy_catalogue.h"
 
 #include <stdexcept>
 
@@ -19,7 +20,10 @@ void TForm1::BitBtn5Click() {
     if (Form2 != nullptr) {
         Form2->ClearJobs();
         for (const CatalogNode* node : ChosenApplications(catalogue())) {
-            Form2->AddApplicationJob(node->Entry);
+            // The window never lets one be ticked; a run never takes one either way.
+            if (!IsExcludedApplication(*node, store_.policy())) {
+                Form2->AddApplicationJob(node->Entry);
+            }
         }
     }
     hide();

@@ -7,6 +7,7 @@
 #include "core/common/conversions.h"
 #include "core/download/uDownload.h"
 #include "core/log/run_log.h"
+#include "core/policy/policy_choices.h"
 #include "core/settings.h"
 #include "install_runner.h"
 #include "jobs/job_cell_delegate.h"
@@ -56,7 +57,7 @@ TForm2::TForm2(Store& store, QWidget* owner, InstallerWindowOptions options)
       runProgressTimer_(new QTimer(this)), options_(std::move(options)),
       session_(jobs_->jobs(), store.counters().download(), *this,
                {options_.handOverPause, options_.closeWait, options_.downloadRetry,
-                settings::installerSource()}) {
+                ChosenInstallerSource(store.policy(), {})}) {
     // An owned window is still a window of its own, with its own taskbar button.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);

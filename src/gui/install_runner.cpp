@@ -9,6 +9,7 @@
 #include "core/common/failure_text.h"
 #include "core/inventory/run_check.h"
 #include "core/log/run_log.h"
+#include "core/policy/policy_choices.h"
 #include "core/settings.h"
 #include "platform/desktop_folder.h"
 #include "platform/folders.h"
@@ -16,6 +17,7 @@
 
 #include <QMessageBox>
 #include <QPushButton>
+#include <chrono>
 #include <stdexcept>
 
 namespace quenvo {
@@ -60,6 +62,11 @@ class GuiInstallationHost final : public install::InstallationHost {
             JobList& jobs = Form2->jobs();
             if (job < jobs.size()) {
                 jobs.at(job).InstallNote = result.note;
+                // Kept so that a later run knows the machine waits for a restart.
+                if (result.restartPending) {
+                    store_.recordRestartRequest(jobs.at(job).FileName,
+                                                std::chrono::system_clock::now());
+                }
             }
             setStatus(job, result.status);
         });
@@ -171,9 +178,10 @@ void InstallAll(Store& store, const install::InstallPauses& pauses) {
     if (!limit.problem.empty()) {
         LogLine(limit.problem);
     }
+    // The policy's limit wins over the environment's.
     InstallAll(store,
-               store.trust().installOperations(
-                   install::SystemInstallOperations(&platform::desktopFolder, limit.limit)),
+               store.trust().installOperations(install::SystemInstallOperations(
+                   &platform::desktopFolder, ChosenInstallerLimit(store.policy(), limit.limit))),
                pauses);
 }
 

@@ -44,9 +44,13 @@ class RegistryReader {
     // empty text when the value or the open key is missing. Raises
     // InvalidRegistryDataType when the value has another type.
     virtual std::string readString(std::string_view valueName) = 0;
-    // A REG_DWORD value of the open key; nothing when the value or the open key is missing
-    // or the value has another type (such values are hints, never errors).
+    // A REG_DWORD value of the open key; nothing when the value or the open key is missing,
+    // or when the value has another type.
     virtual std::optional<std::uint32_t> readDword(std::string_view valueName) = 0;
+    // A REG_MULTI_SZ value of the open key as UTF-8 texts, in order, without the empty text
+    // that ends the list; nothing when the value or the open key is missing, or when the
+    // value has another type.
+    virtual std::optional<std::vector<std::string>> readMultiString(std::string_view valueName) = 0;
     virtual void closeKey() = 0;
 };
 

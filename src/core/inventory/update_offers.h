@@ -26,6 +26,8 @@ enum class UpdateStatus {
     // Newer, but the store installed this very version and the program declared an older
     // one afterwards: offering it again would install it again, run after run.
     Unconfirmed,
+    // Newer, but the administrator's policy keeps the application from being updated.
+    Excluded,
 };
 
 struct UpdateOffer {

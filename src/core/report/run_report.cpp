@@ -138,6 +138,8 @@ std::string OutcomeName(Outcome outcome) {
         return "not-installed";
     case Outcome::WouldUninstall:
         return "would-uninstall";
+    case Outcome::Excluded:
+        return "excluded";
     }
     return "skipped";
 }
@@ -166,6 +168,9 @@ std::string RunReportJson(const RunReport& run) {
     out += ",\n";
     appendMember(out, kIndent, "lastGoodCatalogue");
     appendBool(out, run.lastGoodCatalogue);
+    out += ",\n";
+    appendMember(out, kIndent, "restartPendingBefore");
+    appendBool(out, run.restartPendingBefore);
     out += ",\n";
     appendMember(out, kIndent, "message");
     AppendJsonString(out, run.message);

@@ -19,7 +19,8 @@ inline constexpr int kRunReportFormatVersion = 1;
 // Downloaded: the file is in a mirror, verified (the mirror command installs nothing).
 // WouldInstall: a dry run would install it (nothing was downloaded or started).
 // Uninstalled: removed, and its uninstall entry (or the files placed) gone. NotInstalled: there
-// was nothing to remove. WouldUninstall: a dry run would remove it.
+// was nothing to remove. WouldUninstall: a dry run would remove it. Excluded: the
+// administrator's policy keeps it from being installed or updated.
 enum class Outcome {
     Installed,
     Failed,
@@ -30,6 +31,7 @@ enum class Outcome {
     Uninstalled,
     NotInstalled,
     WouldUninstall,
+    Excluded,
 };
 
 struct ApplicationReport {
@@ -76,6 +78,8 @@ struct RunReport {
     std::string message;
     // Nothing was downloaded, started or changed: the outcomes say what a run would do.
     bool dryRun = false;
+    // The machine waited for a restart when the run began.
+    bool restartPendingBefore = false;
     std::vector<ApplicationReport> applications;
 };
 
@@ -91,7 +95,7 @@ std::string OutcomeName(Outcome outcome);
 
 // The report as JSON: {"format": "quenvo-report", "version": 1, "machine", "time",
 // "storeVersion", "prefix" (where there is one), "command", "dryRun", "outcome",
-// "exitCode", "lastGoodCatalogue", "message", "applications": [...]}.
+// "exitCode", "lastGoodCatalogue", "restartPendingBefore", "message", "applications": [...]}.
 std::string RunReportJson(const RunReport& run);
 
 } // namespace quenvo::report

@@ -77,6 +77,20 @@ ApplicationState readApplication(element value) {
     return application;
 }
 
+// A record that is not whole is dropped rather than the whole state set aside: at worst a
+// restart goes unmentioned.
+std::optional<RestartRequest> readRestartRequest(element value) {
+    simdjson::dom::object object;
+    std::int64_t time = 0;
+    std::string_view file;
+    if (value.get_object().get(object) != simdjson::SUCCESS ||
+        object.at_key("time").get_int64().get(time) != simdjson::SUCCESS ||
+        object.at_key("file").get_string().get(file) != simdjson::SUCCESS) {
+        return std::nullopt;
+    }
+    return RestartRequest{time, std::string(file)};
+}
+
 StoreState readState(element root) {
     StoreState state;
     bool formatNamed = false;
@@ -94,6 +108,8 @@ StoreState readState(element root) {
                 throw NotAState{};
             }
             state.highestCatalogueSerial = member.value.get_int64().value_unsafe();
+        } else if (member.key == "restartRequested") {
+            state.restartRequested = readRestartRequest(member.value);
         } else if (member.key == "applications") {
             state.applications.clear();
             for (const auto application : objectOf(member.value)) {
@@ -233,6 +249,12 @@ std::string StoreStateJson(const StoreState& state) {
     if (state.highestCatalogueSerial) {
         appendMember(out, "  ", "highestCatalogueSerial", first);
         out += std::to_string(*state.highestCatalogueSerial);
+    }
+    if (state.restartRequested) {
+        appendMember(out, "  ", "restartRequested", first);
+        out += "{\"time\": " + std::to_string(state.restartRequested->time) + ", \"file\": ";
+        AppendJsonString(out, state.restartRequested->file);
+        out += "}";
     }
     for (const auto& [name, value] : state.otherMembers) {
         appendMember(out, "  ", name, first);

@@ -40,12 +40,23 @@ struct ApplicationState {
     bool empty() const { return !lastInstall && skippedVersion.empty() && !held; }
 };
 
+// An installation whose installer asked for a restart to finish (3010 or 1641).
+struct RestartRequest {
+    // When it ended, in seconds since 1970-01-01 UTC.
+    std::int64_t time = 0;
+    // The installer's file name, as the catalogue gave it.
+    std::string file;
+};
+
 struct StoreState {
     // By the application's name in the catalogue.
     std::map<std::string, ApplicationState> applications;
     // The highest serial of a signed catalogue index this machine has accepted: an index
     // with a lower one is a replay of an older catalogue. Nothing before the first.
     std::optional<std::int64_t> highestCatalogueSerial;
+    // The latest installation that asked for a restart; whether the machine has started
+    // again since is told by its boot time.
+    std::optional<RestartRequest> restartRequested;
     // The members of the file that this version does not know, in the file's order, each
     // with its value as JSON text.
     std::vector<std::pair<std::string, std::string>> otherMembers;

@@ -3,6 +3,7 @@
 #include "catalogue_keys.h"
 #include "core/catalogue/signed_index.h"
 #include "core/inventory/installed_marks.h"
+#include "core/policy/policy_choices.h"
 #include "core/settings.h"
 #include "platform/file_lock.h"
 #include "platform/folders.h"
@@ -11,8 +12,8 @@
 
 namespace quenvo {
 
-StorePlace MachineStorePlace() {
-    return {settings::catalogUrl(), platform::programFolder(),
+StorePlace MachineStorePlace(const Policy& policy) {
+    return {ChosenCatalogUrl(policy), platform::programFolder(),
             [] {
                 const std::string dataFolder = platform::storeDataFolder();
                 return dataFolder.empty() ? std::string() : dataFolder + "state.json";
@@ -30,8 +31,8 @@ std::string StoreCatalogFileName() {
     return kCatalogueFileName;
 }
 
-Store::Store(StorePlace place, StateNotice tell)
-    : place_(std::move(place)), tell_(std::move(tell)) {}
+Store::Store(StorePlace place, StateNotice tell, Policy policy)
+    : place_(std::move(place)), tell_(std::move(tell)), policy_(std::move(policy)) {}
 
 const std::string& Store::statePath() {
     if (!statePath_) {
@@ -130,23 +131,66 @@ void Store::reviewUpdates(const std::vector<RunInstallation>& installed) {
     updateState([this, &installed](StoreState& state) {
         return RememberInstallations(state, tree_, installed) > 0;
     });
-    offers_ = AssessUpdates(tree_, state_);
+    assessOffers();
+}
+
+void Store::assessOffers() {
+    offers_ = AssessUpdates(tree_, offerState(state_));
+    for (auto& [node, offer] : offers_) {
+        if (offer.status == UpdateStatus::Available && policy_.excludes(node->Entry.ExeName)) {
+            offer = {UpdateStatus::Excluded, std::string(kManagedByOrganisation)};
+        }
+    }
+}
+
+StoreState Store::offerState(const StoreState& state) const {
+    if (policy_.skipVersionAllowed()) {
+        return state;
+    }
+    StoreState plain = state;
+    for (auto& [name, application] : plain.applications) {
+        application.skippedVersion.clear();
+        application.held = false;
+    }
+    return plain;
 }
 
 UpdateChoices Store::choicesFor(const TCatalogEntry& entry) {
+    if (!policy_.skipVersionAllowed()) {
+        return {};
+    }
     // A copy: a warning about the file may run an event loop, in which the tree may change.
     const TCatalogEntry application = entry; // NOLINT(performance-unnecessary-copy-initialization)
     return AvailableChoices(application, readState());
 }
 
+void Store::recordRestartRequest(const std::string& file,
+                                 std::chrono::system_clock::time_point when) {
+    const std::int64_t seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(when.time_since_epoch()).count();
+    updateState([&file, seconds](StoreState& state) {
+        state.restartRequested = RestartRequest{seconds, file};
+        return true;
+    });
+}
+
+PendingRestart
+Store::pendingRestart(platform::RegistryReader& registry,
+                      std::optional<std::chrono::system_clock::time_point> bootTime) {
+    return FindPendingRestart(registry, readState(), bootTime);
+}
+
 void Store::changeUpdateChoice(const TCatalogEntry& entry, UpdateChoice choice) {
+    if (!policy_.skipVersionAllowed()) {
+        return;
+    }
     // A copy, as above: the warnings run an event loop.
     const TCatalogEntry application = entry; // NOLINT(performance-unnecessary-copy-initialization)
     updateState([&application, choice](StoreState& state) {
         ApplyUpdateChoice(state, application, choice);
         return true;
     });
-    offers_ = AssessUpdates(tree_, state_);
+    assessOffers();
 }
 
 void Store::forgetInstallation(const std::string& applicationName) {

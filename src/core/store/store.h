@@ -14,6 +14,8 @@
 #include "core/inventory/uninstall_scan.h"
 #include "core/inventory/update_offers.h"
 #include "core/jobs/download_run.h"
+#include "core/policy/policy.h"
+#include "core/restart/pending_restart.h"
 #include "core/state/store_state.h"
 
 #include <chrono>
@@ -45,9 +47,10 @@ struct StorePlace {
     CatalogueKeys keys;
 };
 
-// This build's store on this machine: the catalogue address of the settings, the catalogue
-// kept beside the program, "state.json" in the store's data folder and the compiled-in keys.
-StorePlace MachineStorePlace();
+// This build's store on this machine: the catalogue address of the policy or the settings,
+// the catalogue kept beside the program, "state.json" in the store's data folder and the
+// compiled-in keys.
+StorePlace MachineStorePlace(const Policy& policy = {});
 // A store over fixed files: the catalogue kept in `catalogFolder`, the state in `statePath`.
 StorePlace FolderStorePlace(std::string catalogUrl, std::string catalogFolder,
                             std::string statePath, CatalogueKeys keys = {});
@@ -79,8 +82,8 @@ struct RunFolders {
 class Store {
   public:
     // `tell` hears what the user must know about the state file (its damage, a save that
-    // failed, a catalogue serial not kept).
-    Store(StorePlace place, StateNotice tell);
+    // failed, a catalogue serial not kept). `policy` is the administrator's, read in main.
+    Store(StorePlace place, StateNotice tell, Policy policy = {});
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
 
@@ -92,6 +95,7 @@ class Store {
     const std::string& statePath();
     StoreTrust& trust();
     bool catalogueSigned() const { return !place_.keys.empty(); }
+    const Policy& policy() const { return policy_; }
 
     CatalogTree& catalogue() { return tree_; }
     const CatalogTree& catalogue() const { return tree_; }
@@ -128,10 +132,21 @@ class Store {
     // The choices that make a difference for `entry`, by the state file as it is now.
     UpdateChoices choicesFor(const TCatalogEntry& entry);
     // Keeps the user's choice for `entry` in the state file, then assesses the offers again.
+    // Where the policy does not allow skipping or holding, no choice is offered or kept.
     void changeUpdateChoice(const TCatalogEntry& entry, UpdateChoice choice);
     // Forgets the last installation of the application named `applicationName` (an uninstall
     // removed it), keeping the user's choices; then assesses the offers again.
     void forgetInstallation(const std::string& applicationName);
+    // The state as the update offers read it: without the users' skip and hold choices
+    // where the policy does not allow them.
+    StoreState offerState(const StoreState& state) const;
+    // Keeps in the state file that the installation of `file` asked, at `when`, for a
+    // restart to finish.
+    void recordRestartRequest(const std::string& file, std::chrono::system_clock::time_point when);
+    // The markers of a restart the machine waits for, by `registry`, the state file as it is
+    // now and the machine's last start.
+    PendingRestart pendingRestart(platform::RegistryReader& registry,
+                                  std::optional<std::chrono::system_clock::time_point> bootTime);
 
   private:
     // Reads the state file, lets `change` change it (true when it did) and writes it back,
@@ -139,9 +154,12 @@ class Store {
     // change: two programs never lose each other's changes. What must be told is told once
     // the lock is given up, since telling may run an event loop.
     void updateState(const std::function<bool(StoreState&)>& change);
+    // The offers of the tree by the state last read, the policy applied.
+    void assessOffers();
 
     StorePlace place_;
     StateNotice tell_;
+    Policy policy_;
     std::optional<std::string> statePath_;
     std::optional<StoreTrust> trust_;
     CatalogTree tree_;

@@ -1,6 +1,7 @@
 #include "catalogue/catalog_tree_model.h"
 
 #include "catalogue/image_list.h"
+#include "core/policy/policy_catalogue.h"
 
 #include <QColor>
 #include <QFont>
@@ -109,6 +110,10 @@ QVariant CatalogTreeModel::data(const QModelIndex& index, int role) const {
         }
         return {};
     case Qt::ToolTipRole:
+        if (IsExcludedApplication(*node, store_.policy())) {
+            return QString::fromUtf8(kManagedByOrganisation.data(),
+                                     static_cast<qsizetype>(kManagedByOrganisation.size()));
+        }
         if (const auto found = updateOffers().find(node); found != updateOffers().end()) {
             return QString::fromStdString(found->second.note);
         }
@@ -145,6 +150,11 @@ bool CatalogTreeModel::showsAvailableUpdate(const CatalogNode& node, int column)
 Qt::ItemFlags CatalogTreeModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) {
         return Qt::NoItemFlags;
+    }
+    // An application the policy excludes is shown greyed: it cannot be ticked.
+    const CatalogNode* node = nodeOf(index);
+    if (node != nullptr && IsExcludedApplication(*node, store_.policy())) {
+        return Qt::ItemIsSelectable;
     }
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }

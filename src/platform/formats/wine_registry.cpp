@@ -185,6 +185,38 @@ std::string upToNul(std::string text) {
     return text;
 }
 
+// The texts of a REG_MULTI_SZ, each ended by a NUL, up to the empty one that ends the list.
+std::vector<std::string> splitMultiText(std::string_view text) {
+    std::vector<std::string> texts;
+    while (!text.empty()) {
+        const std::size_t nul = std::min(text.find('\0'), text.size());
+        if (nul == 0) {
+            break;
+        }
+        texts.emplace_back(text.substr(0, nul));
+        text.remove_prefix(std::min(nul + 1, text.size()));
+    }
+    return texts;
+}
+
+// The eight hex digits (or fewer) of "dword:"; nothing when there are none, or more.
+std::optional<std::uint32_t> parseDword(std::string_view digits) {
+    std::uint32_t number = 0;
+    int count = 0;
+    while (!digits.empty() && hexValue(digits.front()) >= 0) {
+        if (++count > 8) {
+            return std::nullopt;
+        }
+        number = number * 16 + static_cast<std::uint32_t>(hexValue(digits.front()));
+        digits.remove_prefix(1);
+    }
+    skipSpaces(digits);
+    if (count == 0 || !digits.empty()) {
+        return std::nullopt;
+    }
+    return number;
+}
+
 } // namespace
 
 std::string foldRegistryName(std::string_view name) {
@@ -309,6 +341,8 @@ class WineRegistryParser {
         if (!parseData(line, value)) {
             value.Type = WineRegistry::kTypeNone;
             value.Text.clear();
+            value.Dword = 0;
+            value.Texts.clear();
         }
         registry_.keys_[current_].Values.push_back(std::move(value));
     }
@@ -334,6 +368,8 @@ class WineRegistryParser {
                 value.Type = tag.Type;
                 if (value.isText()) {
                     value.Text = upToNul(std::move(*text));
+                } else {
+                    value.Texts = splitMultiText(*text);
                 }
                 return true;
             }
@@ -341,7 +377,9 @@ class WineRegistryParser {
         if (line.starts_with("dword:")) {
             line.remove_prefix(6);
             value.Type = WineRegistry::kTypeDword;
-            return parseDword(line, value);
+            const std::optional<std::uint32_t> number = parseDword(line);
+            value.Dword = number.value_or(0);
+            return number.has_value();
         }
         if (line.starts_with("hex:")) {
             line.remove_prefix(4);
@@ -368,28 +406,11 @@ class WineRegistryParser {
         return false;
     }
 
-    // Up to eight hex digits; Wine writes exactly eight.
-    static bool parseDword(std::string_view line, WineRegistry::Value& value) {
-        std::uint32_t number = 0;
-        std::size_t digits = 0;
-        while (digits < line.size() && hexValue(line[digits]) >= 0) {
-            if (digits == 8) {
-                return false;
-            }
-            number = number * 16 + static_cast<std::uint32_t>(hexValue(line[digits]));
-            ++digits;
-        }
-        if (digits == 0) {
-            return false;
-        }
-        value.Dword = number;
-        return true;
-    }
-
     // Bytes as hex pairs separated by commas, continued on the next line after a final
     // backslash. Text types written this way (text without its final NUL) are UTF-16.
     bool parseHex(std::string_view line, WineRegistry::Value& value) {
-        const bool keep = value.isText() || value.isDword();
+        const bool keep = value.isText() || value.Type == WineRegistry::kTypeMultiText ||
+                          value.Type == WineRegistry::kTypeDword;
         std::string bytes;
         for (;;) {
             while (!line.empty() && hexValue(line.front()) >= 0) {
@@ -419,31 +440,35 @@ class WineRegistryParser {
             }
             skipSpaces(line);
         }
-        if (value.isDword()) {
-            // A REG_DWORD written as bytes: four of them, little-endian; any other count
-            // leaves no number.
+        if (value.Type == WineRegistry::kTypeDword) {
+            // Little-endian, as Windows stores it; any other length is not a number.
             if (bytes.size() != 4) {
                 return false;
             }
             for (std::size_t i = 4; i-- > 0;) {
-                value.Dword = value.Dword << 8 | static_cast<unsigned char>(bytes[i]);
+                value.Dword = (value.Dword << 8) | static_cast<unsigned char>(bytes[i]);
             }
             return true;
         }
         if (keep) {
+            const bool multi = value.Type == WineRegistry::kTypeMultiText;
             std::string text;
             Utf16ToUtf8 writer(text);
             for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
                 const auto unit = static_cast<char16_t>(
                     static_cast<unsigned char>(bytes[i]) |
                     (static_cast<unsigned>(static_cast<unsigned char>(bytes[i + 1])) << 8));
-                if (unit == 0) {
+                if (unit == 0 && !multi) {
                     break;
                 }
                 writer.unit(unit);
             }
             writer.flush();
-            value.Text = std::move(text);
+            if (multi) {
+                value.Texts = splitMultiText(text);
+            } else {
+                value.Text = std::move(text);
+            }
         }
         return true;
     }

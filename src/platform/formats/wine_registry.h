@@ -38,8 +38,10 @@ class WineRegistry {
         std::uint32_t Type = kTypeNone;
         // The text as UTF-8 for the two text types, up to its first NUL; empty otherwise.
         std::string Text;
-        // The number of a REG_DWORD value ("dword:" or "hex(4):" with four bytes); 0 otherwise.
+        // The number of a REG_DWORD; 0 otherwise.
         std::uint32_t Dword = 0;
+        // The texts of a REG_MULTI_SZ as UTF-8, up to the empty one that ends the list.
+        std::vector<std::string> Texts;
 
         bool isText() const { return Type == kTypeText || Type == kTypeExpandText; }
         bool isDword() const { return Type == kTypeDword; }

@@ -50,14 +50,19 @@ class WinePrefixRegistryReader final : public RegistryReader {
     }
 
     std::optional<std::uint32_t> readDword(std::string_view valueName) override {
-        if (open_ == nullptr) {
-            return std::nullopt;
-        }
-        const formats::WineRegistry::Value* value = open_->findValue(key_, valueName);
-        if (value == nullptr || !value->isDword()) {
+        const formats::WineRegistry::Value* value = findValue(valueName);
+        if (value == nullptr || value->Type != formats::WineRegistry::kTypeDword) {
             return std::nullopt;
         }
         return value->Dword;
+    }
+
+    std::optional<std::vector<std::string>> readMultiString(std::string_view valueName) override {
+        const formats::WineRegistry::Value* value = findValue(valueName);
+        if (value == nullptr || value->Type != formats::WineRegistry::kTypeMultiText) {
+            return std::nullopt;
+        }
+        return value->Texts;
     }
 
     void closeKey() override {
@@ -66,6 +71,10 @@ class WinePrefixRegistryReader final : public RegistryReader {
     }
 
   private:
+    const formats::WineRegistry::Value* findValue(std::string_view valueName) const {
+        return open_ != nullptr ? open_->findValue(key_, valueName) : nullptr;
+    }
+
     const formats::WineRegistry& hiveOfRoot() {
         std::optional<formats::WineRegistry>& hive =
             root_ == RegistryRoot::LocalMachine ? machine_ : user_;

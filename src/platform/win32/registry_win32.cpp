@@ -118,16 +118,52 @@ class Win32RegistryReader final : public RegistryReader {
         if (key_ == nullptr) {
             return std::nullopt;
         }
-        const std::wstring name = win32::widen(valueName);
         DWORD type = 0;
         DWORD number = 0;
         DWORD size = sizeof(number);
-        if (RegQueryValueExW(key_, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&number),
-                             &size) != ERROR_SUCCESS ||
+        if (RegQueryValueExW(key_, win32::widen(valueName).c_str(), nullptr, &type,
+                             reinterpret_cast<BYTE*>(&number), &size) != ERROR_SUCCESS ||
             type != REG_DWORD || size != sizeof(number)) {
             return std::nullopt;
         }
-        return number;
+        return static_cast<std::uint32_t>(number);
+    }
+
+    std::optional<std::vector<std::string>> readMultiString(std::string_view valueName) override {
+        if (key_ == nullptr) {
+            return std::nullopt;
+        }
+        const std::wstring name = win32::widen(valueName);
+        DWORD type = 0;
+        DWORD size = 0;
+        LSTATUS status = RegQueryValueExW(key_, name.c_str(), nullptr, &type, nullptr, &size);
+        if (status != ERROR_SUCCESS || type != REG_MULTI_SZ) {
+            return std::nullopt;
+        }
+        std::wstring data;
+        do {
+            data.assign(size / sizeof(wchar_t) + 1, L'\0');
+            size = static_cast<DWORD>(data.size() * sizeof(wchar_t));
+            status = RegQueryValueExW(key_, name.c_str(), nullptr, &type,
+                                      reinterpret_cast<BYTE*>(data.data()), &size);
+        } while (status == ERROR_MORE_DATA);
+        if (status != ERROR_SUCCESS || type != REG_MULTI_SZ) {
+            return std::nullopt;
+        }
+        // Each text ends with a NUL and an empty one ends the list; stored data may lack
+        // either terminator.
+        data.resize(size / sizeof(wchar_t));
+        std::vector<std::string> texts;
+        std::size_t start = 0;
+        while (start < data.size()) {
+            const std::size_t end = std::min(data.find(L'\0', start), data.size());
+            if (end == start) {
+                break;
+            }
+            texts.push_back(win32::narrow(std::wstring_view(data).substr(start, end - start)));
+            start = end + 1;
+        }
+        return texts;
     }
 
     void closeKey() override {

@@ -43,10 +43,10 @@ StoreSurroundings::~StoreSurroundings() {
     lifetime_.reset();
 }
 
-Store& StoreSurroundings::newStore() {
+Store& StoreSurroundings::newStore(const Policy& policy) {
     stores_.push_back(std::make_unique<Store>(
         FolderStorePlace(settings::catalogUrl(), sandbox_.path("program") + "/", statePath_),
-        WarnAboutStoreState));
+        WarnAboutStoreState, policy));
     return *stores_.back();
 }
 

@@ -27,7 +27,8 @@ class StoreSurroundings {
 
     // A new store over the sandbox, as the next start of the program makes it: its catalogue
     // address is QUENVO_CATALOG_URL as it is now. It lives as long as the surroundings.
-    Store& newStore();
+    // `policy` stands for the administrator's.
+    Store& newStore(const Policy& policy = {});
     // The last store made; one is made when there is none yet.
     Store& store();
     // The state file of the stores made from now on.
