@@ -421,7 +421,7 @@ int RunCommandLine(Store& store, const std::vector<std::string>& arguments) {
         return ScheduleSetCommand(*wanted);
     }
     if (status->parsed()) {
-        return StatusCommand(statusJson, statusReportFolder);
+        return StatusCommand(store, statusJson, statusReportFolder);
     }
 
     openRunLog();

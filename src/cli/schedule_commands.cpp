@@ -5,6 +5,7 @@
 #include "core/common/json_text.h"
 #include "core/report/run_origin.h"
 #include "core/report/run_status.h"
+#include "core/restart/pending_restart.h"
 #include "core/schedule/scheduled_runs.h"
 #include "platform/folders.h"
 
@@ -72,8 +73,9 @@ int ScheduleRemoveCommand() {
     return finish(schedule::RemoveSchedule());
 }
 
-int StatusCommand(bool json, const std::string& reportFolder) {
+int StatusCommand(Store& store, bool json, const std::string& reportFolder) {
     report::RunStatus status;
+    status.restartPending = IsRestartPending(store.statePath());
     const platform::PreparedFolder reports = platform::prepareReportFolder(reportFolder);
     if (reports.usable()) {
         status.lastRun = report::ReadLastRun(reports.path);

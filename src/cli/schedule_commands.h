@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/schedule/schedule.h"
+#include "core/store/store.h"
 
 #include <string>
 
@@ -15,7 +16,8 @@ int ScheduleShowCommand(bool json);
 int ScheduleRemoveCommand();
 
 // The last run from the reports in `reportFolder` (empty: the store's own reports folder),
-// the next from the schedule.
-int StatusCommand(bool json, const std::string& reportFolder);
+// the next from the schedule, and whether the machine waits for a restart (its markers and
+// the store's own record).
+int StatusCommand(Store& store, bool json, const std::string& reportFolder);
 
 } // namespace quenvo::cli

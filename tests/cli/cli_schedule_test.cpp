@@ -91,6 +91,8 @@ TEST_F(CliScheduleTest, SetWritesTheUsersUnitsShowReadsThemAndRemoveTakesThemAwa
     EXPECT_EQ(int64_t(root["version"]), 1);
     EXPECT_TRUE(root["lastRun"].is_null());
     EXPECT_EQ(std::string_view(root["nextRun"]), nextRun);
+    // A prefix with no marker and a state file with no restart asked for.
+    EXPECT_FALSE(bool(root["restartPending"]));
 
     // Set again: the new schedule replaces the old.
     ASSERT_EQ(cli.run({"schedule", "set", "--daily", "22:05"}).exitCode, 0);
