@@ -549,7 +549,7 @@ std::optional<Stop> programTarget(const std::vector<UninstallEntry>& entries,
 
 int UninstallCommand(Store& store, const UninstallRequest& request) {
     const auto stop = [&request](const Stop& why) {
-        return stopRun("uninstall", request.dryRun, request.reportFile, why);
+        return stopRun("uninstall", request.dryRun, false, request.reportFile, why);
     };
     InstallRequest named;
     named.selectionFile = request.selectionFile;
