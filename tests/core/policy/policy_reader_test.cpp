@@ -1,6 +1,7 @@
 // The administrator's policy as its readers take it: each value's type and range checked,
 // a wrong one left out and named, from the policy file and from the registry key.
 #include "core/policy/policy_reader.h"
+#include "platform/registry.h"
 #include "support/sandbox.h"
 
 #include <gtest/gtest.h>

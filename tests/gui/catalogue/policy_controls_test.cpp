@@ -72,10 +72,15 @@ TEST_F(PolicyControlsTest, WithoutSkippingAllowedTheMenusChoicesAreDisabledAndSa
     QMenu* menu = menuOn(editorNode());
     ASSERT_NE(menu, nullptr);
     EXPECT_TRUE(menu->toolTipsVisible());
-    for (const QAction* item : menu->actions()) {
+    // The skip and hold choices; removing a program is not the policy's to forbid.
+    const QList<QAction*> items = menu->actions();
+    ASSERT_EQ(items.size(), 4);
+    for (const QAction* item : items.mid(0, 3)) {
         EXPECT_FALSE(item->isEnabled()) << item->text().toStdString();
         EXPECT_EQ(item->toolTip(), kManaged);
     }
+    EXPECT_EQ(items[3]->objectName(), QStringLiteral("MenuItem14"));
+    EXPECT_NE(items[3]->toolTip(), kManaged);
     menu->hide();
 }
 
