@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <future>
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <map>
 #include <simdjson.h>
 #include <string>
