@@ -19,10 +19,6 @@ namespace {
 using report::ApplicationReport;
 using report::Outcome;
 
-constexpr const char* kNotListedNote = "No figura entre los programas instalados.";
-constexpr const char* kNothingPlacedNote =
-    "No queda nada de lo que Quenvo colocó para este programa portable.";
-
 ApplicationReport reportOf(const UninstallTarget& target, Outcome outcome, std::string message) {
     ApplicationReport application;
     application.name = target.name;
@@ -30,6 +26,21 @@ ApplicationReport reportOf(const UninstallTarget& target, Outcome outcome, std::
     application.kind = target.kind;
     application.outcome = outcome;
     application.message = std::move(message);
+    return application;
+}
+
+ApplicationReport reportOfResult(const UninstallTarget& target,
+                                 const uninstall::UninstallResult& result) {
+    Outcome outcome = Outcome::Failed;
+    if (result.status == uninstall::UninstallStatus::Uninstalled) {
+        outcome = Outcome::Uninstalled;
+    } else if (result.status == uninstall::UninstallStatus::NotInstalled) {
+        outcome = Outcome::NotInstalled;
+    }
+    ApplicationReport application = reportOf(target, outcome, result.note);
+    application.exitCode = result.exitCode;
+    application.restartNeeded = result.restartPending;
+    application.timedOut = result.timedOut;
     return application;
 }
 
@@ -46,37 +57,23 @@ std::string resultWords(Outcome outcome) {
     }
 }
 
-// A text that lists paths, each in «».
-std::string pathList(const std::vector<std::string>& paths) {
-    std::string text;
-    for (const std::string& path : paths) {
-        text += (text.empty() ? "«" : ", «") + path + "»";
-    }
-    return text;
-}
-
 ApplicationReport removePortable(const UninstallTarget& target, bool dryRun) {
     if (!target.placed || !uninstall::AnyPlacedFileThere(*target.placed)) {
-        return reportOf(target, Outcome::NotInstalled, kNothingPlacedNote);
+        return reportOf(target, Outcome::NotInstalled, uninstall::kNothingPlacedNote);
     }
     if (dryRun) {
         return reportOf(target, Outcome::WouldUninstall,
                         "Se borrarían " + std::to_string(target.placed->files.size()) +
                             " archivos colocados por Quenvo.");
     }
-    const uninstall::PortableRemoval removal = uninstall::RemovePlacedFiles(*target.placed);
-    if (!removal.kept.empty()) {
-        return reportOf(target, Outcome::Failed,
-                        "No se pudieron borrar: " + pathList(removal.kept) + ".");
-    }
-    return reportOf(target, Outcome::Uninstalled, "");
+    return reportOfResult(target, uninstall::RemovePortableProgram(target.placed));
 }
 
 // `commandLine` receives the started uninstaller's command line, when one ran.
 ApplicationReport removeRegistered(const UninstallTarget& target, bool dryRun,
                                    std::chrono::seconds limit, std::string& commandLine) {
     if (!target.entry) {
-        return reportOf(target, Outcome::NotInstalled, kNotListedNote);
+        return reportOf(target, Outcome::NotInstalled, uninstall::kNotListedNote);
     }
     const uninstall::UninstallDecision decision = uninstall::DecideUninstall(
         *target.entry, &uninstall::InstallerFamilyOfProgram, target.switches);
@@ -92,17 +89,7 @@ ApplicationReport removeRegistered(const UninstallTarget& target, bool dryRun,
     const uninstall::UninstallResult result = uninstall::RunUninstall(
         decision, *target.entry, uninstall::SystemUninstallOperations(limit));
     commandLine = result.commandLine;
-    Outcome outcome = Outcome::Failed;
-    if (result.status == uninstall::UninstallStatus::Uninstalled) {
-        outcome = Outcome::Uninstalled;
-    } else if (result.status == uninstall::UninstallStatus::NotInstalled) {
-        outcome = Outcome::NotInstalled;
-    }
-    ApplicationReport application = reportOf(target, outcome, result.note);
-    application.exitCode = result.exitCode;
-    application.restartNeeded = result.restartPending;
-    application.timedOut = result.timedOut;
-    return application;
+    return reportOfResult(target, result);
 }
 
 } // namespace

@@ -67,6 +67,27 @@ PortableRemoval RemovePlacedFiles(const PlacedFiles& placed) {
     return removal;
 }
 
+UninstallResult RemovePortableProgram(const std::optional<PlacedFiles>& placed) {
+    UninstallResult result;
+    if (!placed || !AnyPlacedFileThere(*placed)) {
+        result.status = UninstallStatus::NotInstalled;
+        result.note = kNothingPlacedNote;
+        return result;
+    }
+    const PortableRemoval removal = RemovePlacedFiles(*placed);
+    if (!removal.kept.empty()) {
+        std::string kept;
+        for (const std::string& path : removal.kept) {
+            kept += (kept.empty() ? "«" : ", «") + path + "»";
+        }
+        result.status = UninstallStatus::Failed;
+        result.note = "No se pudieron borrar: " + kept + ".";
+        return result;
+    }
+    result.status = UninstallStatus::Uninstalled;
+    return result;
+}
+
 bool AnyPlacedFileThere(const PlacedFiles& placed) {
     std::error_code error;
     if (!placed.folder.empty() && fs::exists(fs::symlink_status(utf8Path(placed.folder), error))) {

@@ -3,7 +3,9 @@
 #pragma once
 
 #include "core/common/placed_files.h"
+#include "core/uninstall/uninstall_run.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,5 +30,14 @@ PortableRemoval RemovePlacedFiles(const PlacedFiles& placed);
 
 // Whether any recorded file or the program's folder is still there.
 bool AnyPlacedFileThere(const PlacedFiles& placed);
+
+// The note of a portable program of which nothing the store placed is left.
+inline constexpr const char* kNothingPlacedNote =
+    "No queda nada de lo que Quenvo colocó para este programa portable.";
+
+// A portable program removed as the window and the console program report it: NotInstalled
+// when nothing of what was placed is there (or nothing was recorded), Failed naming the files
+// that stayed, else Uninstalled.
+UninstallResult RemovePortableProgram(const std::optional<PlacedFiles>& placed);
 
 } // namespace quenvo::uninstall

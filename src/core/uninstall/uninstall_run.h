@@ -54,6 +54,9 @@ struct UninstallOperations {
 UninstallOperations
 SystemUninstallOperations(std::chrono::seconds limit = install::kDefaultInstallerLimit);
 
+// The note of a program that the registry does not list.
+inline constexpr const char* kNotListedNote = "No figura entre los programas instalados.";
+
 // The note of a removal whose uninstaller ended well but whose entry is still listed.
 inline constexpr const char* kStillInstalledNote =
     "El desinstalador terminó, pero el programa sigue instalado";

@@ -28,9 +28,6 @@ namespace {
 using uninstall::UninstallResult;
 using uninstall::UninstallStatus;
 
-constexpr const char* kNotListedNote = "No figura entre los programas instalados.";
-constexpr const char* kNothingPlacedNote =
-    "No queda nada de lo que Quenvo colocó para este programa portable.";
 constexpr const char* kNoUninstallerNote =
     "No se puede desinstalar sin intervención y el programa no indica su desinstalador.";
 constexpr const char* kAskForUninstaller =
@@ -68,36 +65,10 @@ std::string resultWords(UninstallStatus status) {
     }
 }
 
-// A text that lists paths, each in «».
-std::string pathList(const std::vector<std::string>& paths) {
-    std::string text;
-    for (const std::string& path : paths) {
-        text += (text.empty() ? "«" : ", «") + path + "»";
-    }
-    return text;
-}
-
 UninstallResult resultOf(UninstallStatus status, std::string note) {
     UninstallResult result;
     result.status = status;
     result.note = std::move(note);
-    return result;
-}
-
-UninstallResult removePortable(const RemovalTarget& target) {
-    UninstallResult result;
-    if (!target.placed || !uninstall::AnyPlacedFileThere(*target.placed)) {
-        result.status = UninstallStatus::NotInstalled;
-        result.note = kNothingPlacedNote;
-        return result;
-    }
-    const uninstall::PortableRemoval removal = uninstall::RemovePlacedFiles(*target.placed);
-    if (!removal.kept.empty()) {
-        result.status = UninstallStatus::Failed;
-        result.note = "No se pudieron borrar: " + pathList(removal.kept) + ".";
-        return result;
-    }
-    result.status = UninstallStatus::Uninstalled;
     return result;
 }
 
@@ -110,12 +81,12 @@ struct Removal {
 
 UninstallResult carryOut(const Removal& removal) {
     if (removal.target.portable) {
-        return removePortable(removal.target);
+        return uninstall::RemovePortableProgram(removal.target.placed);
     }
     if (!removal.target.entry) {
         UninstallResult result;
         result.status = UninstallStatus::NotInstalled;
-        result.note = kNotListedNote;
+        result.note = uninstall::kNotListedNote;
         return result;
     }
     return uninstall::RunUninstall(removal.decision, *removal.target.entry, removal.operations);
