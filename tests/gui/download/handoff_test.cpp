@@ -125,10 +125,15 @@ TEST_F(HandOffTest, TickedShownApplicationsBecomeJobsAndClosingEndsPromptly) {
     // The catalogue keeps its state.
     EXPECT_EQ(Form1->catalogue().topLevel()[1]->children()[0]->checkState(), CheckState::Checked);
 
-    // Close while both slow downloads run: workers are cancelled, the program ends.
-    QTest::qWait(300);
-    EXPECT_EQ(TDownload::LiveCount(), 2u);
+    // Close while both slow downloads run: workers are cancelled, the program ends. A loaded
+    // machine may take a while to write the first bytes.
     const std::string folder = DownloadFolder();
+    QElapsedTimer started;
+    started.start();
+    while (!fs::exists(folder + "z.exe") && started.elapsed() < 10000) {
+        QTest::qWait(50);
+    }
+    EXPECT_EQ(TDownload::LiveCount(), 2u);
     EXPECT_TRUE(fs::exists(folder + "z.exe"));
     QElapsedTimer clock;
     clock.start();
