@@ -88,7 +88,7 @@ std::optional<std::string> WindowsInstallerProductCode(std::string_view commandL
              at = upper.find(option, at + 1)) {
             const std::string_view rest =
                 withoutLeadingBlanks(std::string_view(parts.parameters).substr(at + 2));
-            if (const std::optional<std::string> code = ProductCode(rest.substr(0, 38))) {
+            if (std::optional<std::string> code = ProductCode(rest.substr(0, 38))) {
                 return code;
             }
         }
