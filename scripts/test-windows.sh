@@ -232,7 +232,13 @@ for expected in set=0 show=0 upgrade=0 status=0; do
 done
 task_file="$WINEPREFIX/drive_c/windows/system32/tasks/Quenvo/Actualizaciones"
 test -f "$task_file"
-iconv -f UTF-16 -t UTF-8 "$task_file" | grep -q '<ExecutionTimeLimit>PT8H</ExecutionTimeLimit>'
+# Wine 8 writes the task's XML as UTF-8 with a byte order mark; Windows writes UTF-16.
+python3 - "$task_file" <<'PY'
+import codecs, sys
+data = open(sys.argv[1], "rb").read()
+text = data.decode("utf-16" if data[:2] in (codecs.BOM_UTF16_LE, codecs.BOM_UTF16_BE) else "utf-8-sig")
+assert "<ExecutionTimeLimit>PT8H</ExecutionTimeLimit>" in text, text
+PY
 ls "$WINEPREFIX/drive_c/ProgramData/Quenvo/reports/" | grep -qE '^quenvo-report-[0-9]{8}-[0-9]{6}\.json$'
 python3 - "$root/cli-schedule.json" "$root/cli-status.json" <<'PY'
 import json, sys
