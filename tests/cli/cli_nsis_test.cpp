@@ -62,7 +62,9 @@ std::map<std::string, Outcome> ReadOutcomes(const std::string& path) {
         ADD_FAILURE() << "not a report: " << text;
         return outcomes;
     }
-    for (simdjson::dom::element application : root["applications"].get_array().value()) {
+    // Kept in a variable of its own: a range over the temporary result would outlive it.
+    const simdjson::dom::array applications = root["applications"].get_array().value();
+    for (simdjson::dom::element application : applications) {
         outcomes[std::string(application["name"].get_string().value())] = {
             std::string(application["outcome"].get_string().value()),
             std::string(application["message"].get_string().value())};

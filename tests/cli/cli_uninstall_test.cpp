@@ -48,7 +48,9 @@ UninstallReport ReadUninstallReport(const std::string& path) {
     report.command = std::string(root["command"].get_string().value());
     report.exitCode = root["exitCode"].get_int64().value();
     report.dryRun = root["dryRun"].get_bool().value();
-    for (simdjson::dom::element application : root["applications"].get_array().value()) {
+    // Kept in a variable of its own: a range over the temporary result would outlive it.
+    const simdjson::dom::array applications = root["applications"].get_array().value();
+    for (simdjson::dom::element application : applications) {
         report.applications.push_back({std::string(application["name"].get_string().value()),
                                        std::string(application["outcome"].get_string().value()),
                                        std::string(application["message"].get_string().value())});

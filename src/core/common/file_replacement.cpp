@@ -81,7 +81,9 @@ bool ReplaceFileContent(const std::string& path, std::string_view content) {
     if (!replacement.isOpen()) {
         return false;
     }
-    if (std::fwrite(content.data(), 1, content.size(), replacement.file()) != content.size()) {
+    // An empty view may have no data at all, which fwrite must not be given.
+    if (!content.empty() &&
+        std::fwrite(content.data(), 1, content.size(), replacement.file()) != content.size()) {
         return false;
     }
     return replacement.commit();
